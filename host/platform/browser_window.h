@@ -1,0 +1,61 @@
+#pragma once
+// What the host needs of the desktop: one browser-view window and a message
+// box. One backend per OS implements this (chosen by CMake), so the host's own
+// logic never sees GTK, WebKit or Win32.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/failure.h"
+
+namespace folvento::platform {
+
+struct WindowSettings {
+    std::string title;                     // fixed; never follows the page's title
+    int outerWidth = 0;                    // frame included
+    int outerHeight = 0;
+    std::filesystem::path userDataFolder;  // browser-view data, created when missing
+    std::string allowedOrigin;             // "http://127.0.0.1:PORT": the only origin navigated to
+};
+
+// A host function callable from page script. It receives exactly the declared
+// number of string arguments (the backend rejects other calls without running
+// it) and runs on the window's thread; its failure text rejects the promise.
+using HostFunction = std::function<Status(const std::vector<std::string>& arguments)>;
+
+// Called on the window's thread with the local path of a file the user dropped
+// onto the window from outside.
+using FileDropHandler = std::function<void(const std::filesystem::path& path)>;
+
+class BrowserWindow {
+public:
+    virtual ~BrowserWindow() = default;
+
+    // Before the first navigation: `name` becomes a global function of every
+    // document the window loads, returning a promise.
+    virtual Status bind(const std::string& name, std::size_t stringArgumentCount, HostFunction function) = 0;
+    virtual void onFileDropped(FileDropHandler handler) = 0;
+    // Dispatches a CustomEvent named `eventName` on the page's window, with the
+    // JSON text `detailJson` as its detail.
+    virtual void notifyPage(const std::string& eventName, const std::string& detailJson) = 0;
+    virtual void navigate(const std::string& url) = 0;
+    // Processes the window's messages until it has been closed and destroyed.
+    virtual void run() = 0;
+    // Same effect as the user closing the window; safe from any thread, returns at once.
+    virtual void requestClose() = 0;
+    virtual void* nativeHandle() = 0;
+};
+
+// The window is visible and focused when this returns.
+Result<std::unique_ptr<BrowserWindow>> createBrowserWindow(const WindowSettings& settings);
+
+// Modal box with no owner: caption, one OK button, information icon. Returns
+// when dismissed.
+void showMessage(const std::string& caption, const std::string& text);
+
+// The user's local cache folder ($XDG_CACHE_HOME, else ~/.cache on Linux).
+Result<std::filesystem::path> userCacheFolder();
+
+}  // namespace folvento::platform

@@ -1,0 +1,137 @@
+// The real viewer window (GTK + WebKitGTK) on the test display.
+import assert from "node:assert/strict";
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { makeFixtures } from "../fixtures/make-fixtures.mjs";
+import {
+  capture,
+  childrenOf,
+  closeByWindowManager,
+  frameExtents,
+  listeningSocketsOf,
+  pressKeys,
+  processAlive,
+  savePng,
+  sleep,
+  startProgram,
+  waitForWindow,
+  windowGeometry,
+  windowsOf,
+  buildDir,
+} from "./window-harness.mjs";
+
+let fixtures;
+let fixtureFolder;
+before(async () => {
+  fixtureFolder = mkdtempSync(join(tmpdir(), "folvento-window-fixtures-"));
+  fixtures = await makeFixtures(fixtureFolder);
+});
+after(() => rmSync(fixtureFolder, { recursive: true, force: true }));
+
+// Share of pixels in the lower part of the window (the sheet) that are white
+// page paper and of those that are dark ink.
+function sheetInk({ width, height, pixels }) {
+  let paper = 0;
+  let ink = 0;
+  const top = Math.floor(height * 0.3);
+  for (let y = top; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 3;
+      const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
+      if (r > 245 && g > 245 && b > 245) paper++;
+      else if (r < 60 && g < 60 && b < 60) ink++;
+    }
+  }
+  const total = width * (height - top);
+  return { paper: paper / total, ink: ink / total };
+}
+
+// The page is drawn once the sheet shows white paper with dark text on it.
+async function waitForPageShown(windowId, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const shown = sheetInk(await capture(windowId));
+    if (shown.paper > 0.2 && shown.ink > 0.0005) return shown;
+    if (Date.now() > end) throw new Error(`no page drawn: ${JSON.stringify(shown)}`);
+    await sleep(250);
+  }
+}
+
+async function expectCleanExit(viewer) {
+  const pid = viewer.child.pid;
+  const helpers = childrenOf(pid);
+  const outcome = await Promise.race([viewer.exited, sleep(15000).then(() => ({ code: "timeout" }))]);
+  assert.deepEqual(outcome, { code: 0, signal: null }, JSON.stringify(viewer.output()));
+  await sleep(500);
+  for (const helper of helpers) assert.equal(processAlive(helper), false, `helper process ${helper} left running`);
+  // Nothing but the browser view's data folder is kept.
+  assert.deepEqual(readdirSync(join(viewer.home, "cache", "FolventoPDF")), ["WebView2"]);
+}
+
+describe("the viewer window", () => {
+  test("opens titled, sized and centred, shows page 1, and closes with ✕ through kwaCloseViewer", async (t) => {
+    const viewer = startProgram([fixtures["ancho-600.pdf"], "ignored-second-argument"]);
+    t.after(viewer.cleanup);
+    const windowId = await waitForWindow(viewer.child.pid);
+    await waitForPageShown(windowId);
+    await savePng(windowId, join(buildDir, "window-test.png"));
+
+    const geometry = await windowGeometry(windowId);
+    const frame = await frameExtents(windowId);
+    assert.equal(geometry.WIDTH + frame.left + frame.right, 1060);
+    assert.equal(geometry.HEIGHT + frame.top + frame.bottom, 780);
+    assert.equal(geometry.X - frame.left, Math.floor((1600 - 1060) / 2));
+    // The page sets its own title; the window's stays fixed.
+    assert.deepEqual(await windowsOf(viewer.child.pid, "Folvento PDF"), [windowId]);
+    assert.equal(listeningSocketsOf(viewer.child.pid).length, 1);
+
+    // Keyboard focus is in the page: Tab reaches the file chooser, then ✕.
+    await pressKeys(windowId, "Tab", "Tab", "Return");
+    await expectCleanExit(viewer);
+  });
+
+  test("closes on the window manager's close", async (t) => {
+    const viewer = startProgram([]);
+    t.after(viewer.cleanup);
+    const windowId = await waitForWindow(viewer.child.pid);
+    await sleep(1000);
+    await closeByWindowManager(windowId);
+    await expectCleanExit(viewer);
+  });
+
+  test("closes when a page posts cerrar with the right origin", async (t) => {
+    const viewer = startProgram([fixtures["ancho-600.pdf"]], { executable: "FolventoPDF-test" });
+    t.after(viewer.cleanup);
+    const startUrl = await viewer.firstLine();
+    await waitForWindow(viewer.child.pid);
+    const origin = new URL(startUrl).origin;
+    const wrong = await fetch(new URL("cerrar", startUrl), { method: "POST", headers: { Origin: "http://localhost" } });
+    assert.equal(wrong.status, 405);
+    assert.ok(processAlive(viewer.child.pid));
+    const right = await fetch(new URL("cerrar", startUrl), { method: "POST", headers: { Origin: origin } });
+    assert.equal(right.status, 204);
+    await expectCleanExit(viewer);
+  });
+
+  test("a bad start file shows only the message box, before any socket or window", async (t) => {
+    const folder = mkdtempSync(join(tmpdir(), "folvento-bad-start-"));
+    t.after(() => rmSync(folder, { recursive: true, force: true }));
+    const notRegular = folder;
+    const missing = join(folder, "no-existe.pdf");
+    for (const path of [missing, notRegular]) {
+      const viewer = startProgram([path]);
+      t.after(viewer.cleanup);
+      const dialogId = await waitForWindow(viewer.child.pid);
+      const geometry = await windowGeometry(dialogId);
+      assert.ok(geometry.WIDTH < 1000 && geometry.HEIGHT < 700, `a message box, not the viewer: ${JSON.stringify(geometry)}`);
+      assert.deepEqual(listeningSocketsOf(viewer.child.pid), []);
+      assert.deepEqual(childrenOf(viewer.child.pid), [], "no browser view was started");
+      await pressKeys(dialogId, "Return");
+      const outcome = await Promise.race([viewer.exited, sleep(10000).then(() => ({ code: "timeout" }))]);
+      assert.equal(outcome.code, 1);
+    }
+  });
+});

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: C++ (ctest), page modules in Node,
+# pages in Chromium against the real asset server, and the real window under
+# a private X display. Ends with one line "tests: N passed, N failed".
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export FOLVENTO_BUILD_DIR="${FOLVENTO_BUILD_DIR:-$root/build}"
+bash "$root/tools/setup.sh" || exit 1
+bash "$root/tools/build.sh" || exit 1
+
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+passed=0 failed=0
+
+count_ctest() {
+  local line total bad
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.*, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  passed=$((passed + ${total:-0} - ${bad:-0})); failed=$((failed + ${bad:-1}))
+}
+count_node() {
+  local ok bad
+  ok=$(grep -E '^# pass [0-9]+' "$1" | tail -1 | awk '{print $3}')
+  bad=$(grep -E '^# fail [0-9]+' "$1" | tail -1 | awk '{print $3}')
+  passed=$((passed + ${ok:-0})); failed=$((failed + ${bad:-1}))
+}
+run_suite() {  # name, counter, command...
+  local name=$1 counter=$2; shift 2
+  echo "== $name"
+  "$@" 2>&1 | tee "$logs/$name.log"
+  "$counter" "$logs/$name.log"
+}
+
+cd "$root"
+run_suite ctest count_ctest bash tools/with-display.sh ctest --test-dir "$FOLVENTO_BUILD_DIR" --output-on-failure -j "$(nproc)"
+run_suite unit count_node node --test --test-reporter=tap tests/unit/
+run_suite web count_node node --test --test-reporter=tap --test-concurrency=4 tests/web/
+if compgen -G "tests/window/*.test.mjs" >/dev/null; then
+  run_suite window count_node bash tools/with-display.sh node --test --test-reporter=tap --test-concurrency=1 tests/window/
+fi
+
+echo "tests: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
