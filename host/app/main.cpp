@@ -3,15 +3,27 @@
 
 #include "app/viewer_run.h"
 #include "platform/browser_window.h"
+#include "registration/registration.h"
 
 namespace {
+
 constexpr const char* caption = "Folvento PDF";
+
+folvento::Status runRegistration(folvento::registration::Action action) {
+    auto outcome = folvento::registration::registerOpenWith(action);
+    if (outcome) folvento::platform::showMessage(caption, std::string(folvento::registration::successText(action)));
+    return outcome;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
+    using folvento::registration::Action;
     // Only the first argument counts, compared exactly (case included).
     const std::string first = argc > 1 ? argv[1] : "";
-    auto outcome = folvento::runViewer(first);
+    folvento::Status outcome = first == "--registrar" ? runRegistration(Action::add)
+                               : first == "--quitar"  ? runRegistration(Action::remove)
+                                                      : folvento::runViewer(first);
     if (!outcome) {
         folvento::platform::showMessage(caption, outcome.error().text());
         return 1;

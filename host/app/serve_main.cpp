@@ -20,15 +20,23 @@ namespace {
 
 using namespace folvento;
 
-Status serve(const std::string& startPath) {
-    CleanupStack cleanups;
-    FOLVENTO_ASSIGN_OR_RETURN(std::optional<ServedFile> startFile, openStartFile(startPath));
-    cleanups.add([&] { startFile.reset(); });
-    FOLVENTO_ASSIGN_OR_RETURN(server::LoopbackListener listener, server::LoopbackListener::open());
-    cleanups.add([&] { listener.close(); });
-    FOLVENTO_ASSIGN_OR_RETURN(std::string token, server::drawRunToken());
-    const std::string address = listener.address();
+// Declared before the clean-up stack, so the clean-up steps find them alive.
+struct ServeResources {
+    std::optional<ServedFile> startFile;
+    std::optional<server::LoopbackListener> listener;
     CloseRequestQueue closeRequests;
+    std::unique_ptr<server::AssetServer> assetServer;
+};
+
+Status serve(ServeResources& held, const std::string& startPath) {
+    CleanupStack cleanups;
+    FOLVENTO_ASSIGN_OR_RETURN(held.startFile, openStartFile(startPath));
+    cleanups.add([&] { held.startFile.reset(); });
+    FOLVENTO_ASSIGN_OR_RETURN(held.listener, server::LoopbackListener::open());
+    cleanups.add([&] { held.listener->close(); });
+    FOLVENTO_ASSIGN_OR_RETURN(std::string token, server::drawRunToken());
+    const std::string address = held.listener->address();
+    CloseRequestQueue& closeRequests = held.closeRequests;
 
     // Signals are taken by one thread only; blocked before any thread starts.
     sigset_t stopSignals;
@@ -36,18 +44,20 @@ Status serve(const std::string& startPath) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopSignals, signal);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    FOLVENTO_ASSIGN_OR_RETURN(std::unique_ptr<server::AssetServer> assetServer,
+    FOLVENTO_ASSIGN_OR_RETURN(held.assetServer,
                               server::AssetServer::create(
                                   server::ServerConfig{
                                       .address = address,
                                       .urlPrefix = "/" + token + "/",
                                       .closeRequests = &closeRequests,
-                                      .startFile = startFile,
+                                      .startFile = held.startFile,
                                       .droppedFiles = std::make_shared<server::DroppedFileSlot>(),
+                                      .findAsset = assets::find,
+                                      .limits = {},
                                   },
-                                  std::move(listener)));
-    cleanups.add([&] { assetServer.reset(); });
-    assetServer->start();
+                                  std::move(*held.listener)));
+    cleanups.add([&] { held.assetServer.reset(); });
+    FOLVENTO_TRY(held.assetServer->start());
 
     std::cout << "http://" << address << "/" << token << "/" << std::endl;
 
@@ -71,11 +81,12 @@ Status serve(const std::string& startPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto outcome = serve(argc > 1 ? argv[1] : "");
+    static ServeResources held;  // outlives the waiting threads
+    auto outcome = serve(held, argc > 1 ? argv[1] : "");
     if (!outcome) {
         std::cerr << outcome.error().text() << std::endl;
         return 1;
     }
     std::fflush(stdout);
-    std::_Exit(0);  // the waiting threads above hold references into serve()
+    std::_Exit(0);  // the waiting threads are still blocked
 }

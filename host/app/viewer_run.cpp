@@ -5,10 +5,13 @@
 #include <thread>
 
 #include "app/dropped_file_forwarder.h"
+#include "app/host_functions.h"
 #include "app/start_file.h"
+#include "clipboard/clipboard_export.h"
 #include "core/cleanup.h"
 #include "core/close_request_queue.h"
 #include "platform/browser_window.h"
+#include "platform/file_clipboard.h"
 #include "server/asset_server.h"
 #include "server/loopback_listener.h"
 #include "server/run_token.h"
@@ -18,6 +21,20 @@ namespace {
 
 constexpr const char* windowFailureText =
     "No se pudo abrir la ventana. Comprueba que Microsoft Edge WebView2 Runtime esté instalado.";
+
+// Everything the run acquires. Declared before the clean-up stack, so that
+// the clean-up steps, which refer to these, run while they still exist.
+struct ViewerResources {
+    std::optional<ServedFile> startFile;
+    std::optional<server::LoopbackListener> listener;
+    CloseRequestQueue closeRequests;
+    std::shared_ptr<server::DroppedFileSlot> droppedFiles = std::make_shared<server::DroppedFileSlot>();
+    std::unique_ptr<server::AssetServer> assetServer;
+    std::unique_ptr<platform::BrowserWindow> window;
+    std::thread closeWatcher;
+    std::unique_ptr<clipboard::ClipboardExport> exporter;
+    std::unique_ptr<DroppedFileForwarder> dropForwarder;
+};
 
 platform::WindowSettings windowSettings(const std::filesystem::path& cacheFolder, const std::string& address) {
     return {
@@ -32,67 +49,64 @@ platform::WindowSettings windowSettings(const std::filesystem::path& cacheFolder
 }  // namespace
 
 Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
+    ViewerResources held;
     CleanupStack cleanups;
 
     // The start file is checked before any socket or window exists.
-    FOLVENTO_ASSIGN_OR_RETURN(std::optional<ServedFile> startFile, openStartFile(startPath));
-    cleanups.add([&] { startFile.reset(); });
+    FOLVENTO_ASSIGN_OR_RETURN(held.startFile, openStartFile(startPath));
+    cleanups.add([&] { held.startFile.reset(); });
 
-    FOLVENTO_ASSIGN_OR_RETURN(server::LoopbackListener listener, server::LoopbackListener::open());
-    cleanups.add([&] { listener.close(); });
+    FOLVENTO_ASSIGN_OR_RETURN(held.listener, server::LoopbackListener::open());
+    cleanups.add([&] { held.listener->close(); });
 
     FOLVENTO_ASSIGN_OR_RETURN(std::string token, server::drawRunToken());
     const std::string urlPrefix = "/" + token + "/";
-    const std::string address = listener.address();
-    CloseRequestQueue closeRequests;
-    auto droppedFiles = std::make_shared<server::DroppedFileSlot>();
+    const std::string address = held.listener->address();
 
-    FOLVENTO_ASSIGN_OR_RETURN(std::unique_ptr<server::AssetServer> assetServer,
-                              server::AssetServer::create(
-                                  server::ServerConfig{
-                                      .address = address,
-                                      .urlPrefix = urlPrefix,
-                                      .closeRequests = &closeRequests,
-                                      .startFile = startFile,
-                                      .droppedFiles = droppedFiles,
-                                  },
-                                  std::move(listener)));
-    cleanups.add([&] { assetServer.reset(); });  // closes listener and connections
-    assetServer->start();
+    server::ServerConfig config{
+        .address = address,
+        .urlPrefix = urlPrefix,
+        .closeRequests = &held.closeRequests,
+        .startFile = held.startFile,
+        .droppedFiles = held.droppedFiles,
+        .findAsset = assets::find,
+        .limits = {},
+    };
+    FOLVENTO_ASSIGN_OR_RETURN(held.assetServer, server::AssetServer::create(std::move(config), std::move(*held.listener)));
+    cleanups.add([&] { held.assetServer.reset(); });  // closes its listener and every connection
+    (void)held.assetServer->start();  // the serving result is not looked at
 
     const std::string startUrl = "http://" + address + urlPrefix;
     FOLVENTO_ASSIGN_OR_RETURN(std::filesystem::path cacheFolder, platform::userCacheFolder());
 
     auto created = platform::createBrowserWindow(windowSettings(cacheFolder, address));
     if (!created) return fail(windowFailureText);
-    std::unique_ptr<platform::BrowserWindow> window = std::move(*created);
-    cleanups.add([&] { window.reset(); });
+    held.window = std::move(*created);
+    cleanups.add([&] { held.window.reset(); });
 
-    std::thread closeWatcher([&] {
-        if (closeRequests.waitForRequestOrDone()) window->requestClose();
+    held.closeWatcher = std::thread([&] {
+        if (held.closeRequests.waitForRequestOrDone()) held.window->requestClose();
     });
     cleanups.add([&] {
-        closeRequests.raiseDone();
-        closeWatcher.join();
+        held.closeRequests.raiseDone();
+        held.closeWatcher.join();
     });
 
-    DroppedFileForwarder dropForwarder(droppedFiles, [&](const std::string& event, const std::string& detail) {
-        window->notifyPage(event, detail);
-    });
-    window->onFileDropped([&](const std::filesystem::path& path) { dropForwarder.forward(path); });
+    held.exporter = std::make_unique<clipboard::ClipboardExport>(platform::userCacheFolder, platform::putFileOnClipboard);
+    cleanups.add([&] { held.exporter->cancel(); });
 
-    auto bound = window->bind("kwaCloseViewer", 0, [&](const std::vector<std::string>&) -> Status {
-        window->requestClose();
-        return {};
-    });
-    if (!bound) {
-        window->requestClose();
+    held.dropForwarder = std::make_unique<DroppedFileForwarder>(
+        held.droppedFiles, [&](const std::string& event, const std::string& detail) { held.window->notifyPage(event, detail); });
+    held.window->onFileDropped([&](const std::filesystem::path& path) { held.dropForwarder->forward(path); });
+
+    if (auto bound = bindHostFunctions(*held.window, *held.exporter); !bound) {
+        held.window->requestClose();
         return bound;
     }
 
-    window->navigate(startUrl);
+    held.window->navigate(startUrl);
     if (hooks.startUrlReady) hooks.startUrlReady(startUrl);
-    window->run();
+    held.window->run();
     return {};
 }
 

@@ -72,9 +72,12 @@ export async function waitForWindow(pid, timeoutMs = 30000) {
   }
 }
 
+// Client area position on the screen and size (xwininfo reports the
+// absolute position; xdotool's is off by the frame on some managers).
 export async function windowGeometry(windowId) {
-  const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", windowId]);
-  return Object.fromEntries(stdout.trim().split("\n").map((line) => line.split("=")).map(([k, v]) => [k, Number(v)]));
+  const { stdout } = await run("xwininfo", ["-id", windowId]);
+  const field = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(stdout)[1]);
+  return { X: field("Absolute upper-left X"), Y: field("Absolute upper-left Y"), WIDTH: field("Width"), HEIGHT: field("Height") };
 }
 
 // Outer size including the window manager's frame.
@@ -87,7 +90,7 @@ export async function frameExtents(windowId) {
 
 // RGB pixels of a window, through ImageMagick.
 export async function capture(windowId) {
-  const { width, height } = await windowGeometry(windowId);
+  const { WIDTH: width, HEIGHT: height } = await windowGeometry(windowId);
   const { stdout } = await run("import", ["-window", windowId, "-depth", "8", "rgb:-"], {
     encoding: "buffer",
     maxBuffer: 64 * 1024 * 1024,

@@ -5,7 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { makeFixtures } from "../fixtures/make-fixtures.mjs";
+import { PDFDocument, StandardFonts, rgb } from "pdf-lib";
 import {
   capture,
   childrenOf,
@@ -27,7 +27,13 @@ let fixtures;
 let fixtureFolder;
 before(async () => {
   fixtureFolder = mkdtempSync(join(tmpdir(), "folvento-window-fixtures-"));
-  fixtures = await makeFixtures(fixtureFolder);
+  fixtures = { "portada.pdf": join(fixtureFolder, "portada.pdf") };
+  // Large black text near the top, so it shows in the window at fit-to-width.
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.HelveticaBold);
+  const page = pdf.addPage([600, 800]);
+  page.drawText("Folvento", { x: 40, y: 690, size: 80, font, color: rgb(0, 0, 0) });
+  writeFileSync(fixtures["portada.pdf"], await pdf.save());
 });
 after(() => rmSync(fixtureFolder, { recursive: true, force: true }));
 
@@ -65,7 +71,9 @@ async function expectCleanExit(viewer) {
   const helpers = childrenOf(pid);
   const outcome = await Promise.race([viewer.exited, sleep(15000).then(() => ({ code: "timeout" }))]);
   assert.deepEqual(outcome, { code: 0, signal: null }, JSON.stringify(viewer.output()));
-  await sleep(500);
+  // The browser view's helper processes follow within a few seconds.
+  const end = Date.now() + 10000;
+  while (helpers.some(processAlive) && Date.now() < end) await sleep(200);
   for (const helper of helpers) assert.equal(processAlive(helper), false, `helper process ${helper} left running`);
   // Nothing but the browser view's data folder is kept.
   assert.deepEqual(readdirSync(join(viewer.home, "cache", "FolventoPDF")), ["WebView2"]);
@@ -73,7 +81,7 @@ async function expectCleanExit(viewer) {
 
 describe("the viewer window", () => {
   test("opens titled, sized and centred, shows page 1, and closes with ✕ through kwaCloseViewer", async (t) => {
-    const viewer = startProgram([fixtures["ancho-600.pdf"], "ignored-second-argument"]);
+    const viewer = startProgram([fixtures["portada.pdf"], "ignored-second-argument"]);
     t.after(viewer.cleanup);
     const windowId = await waitForWindow(viewer.child.pid);
     await waitForPageShown(windowId);
@@ -84,6 +92,7 @@ describe("the viewer window", () => {
     assert.equal(geometry.WIDTH + frame.left + frame.right, 1060);
     assert.equal(geometry.HEIGHT + frame.top + frame.bottom, 780);
     assert.equal(geometry.X - frame.left, Math.floor((1600 - 1060) / 2));
+    assert.equal(geometry.Y - frame.top, Math.floor((1000 - 780) / 2));
     // The page sets its own title; the window's stays fixed.
     assert.deepEqual(await windowsOf(viewer.child.pid, "Folvento PDF"), [windowId]);
     assert.equal(listeningSocketsOf(viewer.child.pid).length, 1);
@@ -103,7 +112,7 @@ describe("the viewer window", () => {
   });
 
   test("closes when a page posts cerrar with the right origin", async (t) => {
-    const viewer = startProgram([fixtures["ancho-600.pdf"]], { executable: "FolventoPDF-test" });
+    const viewer = startProgram([fixtures["portada.pdf"]], { executable: "FolventoPDF-test" });
     t.after(viewer.cleanup);
     const startUrl = await viewer.firstLine();
     await waitForWindow(viewer.child.pid);

@@ -1,0 +1,204 @@
+// The host's one window on Linux: a GtkWindow filled by a WebKitWebView.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/browser_window.h"
+#include "platform/linux/bridge_script.h"
+#include "platform/linux/file_drop.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/gtk_session.h"
+#include "platform/linux/host_bridge.h"
+#include "platform/linux/navigation_policy.h"
+#include "platform/linux/web_context.h"
+#include "platform/linux/window_placement.h"
+
+namespace folvento::platform {
+
+namespace {
+
+using linux_gtk::GObjectPtr;
+
+// What a close request queued from any thread finds when it runs on the main
+// thread: the window, or nothing once it has been destroyed.
+struct CloseTarget {
+    GtkWindow* window = nullptr;
+};
+
+class GtkBrowserWindow final : public BrowserWindow {
+public:
+    explicit GtkBrowserWindow(std::string allowedOrigin)
+        : allowedOrigin_(std::move(allowedOrigin)), closeTarget_(std::make_shared<CloseTarget>()) {}
+    GtkBrowserWindow(const GtkBrowserWindow&) = delete;
+    GtkBrowserWindow& operator=(const GtkBrowserWindow&) = delete;
+    ~GtkBrowserWindow() override;
+
+    Status create(const WindowSettings& settings);
+
+    Status bind(const std::string& name, std::size_t stringArgumentCount, HostFunction function) override {
+        return bridge_->bind(name, stringArgumentCount, std::move(function));
+    }
+    void onFileDropped(FileDropHandler handler) override { fileDrop_->setHandler(std::move(handler)); }
+    void notifyPage(const std::string& eventName, const std::string& detailJson) override;
+    void navigate(const std::string& url) override;
+    void run() override;
+    void requestClose() override;
+    void* nativeHandle() override { return window_; }
+
+private:
+    WebKitWebView* createView(WebKitWebContext* context);
+    void connectViewSignals();
+
+    static void onDestroyed(GtkWidget* window, gpointer self);
+    static void onActiveChanged(GObject* window, GParamSpec* property, gpointer self);
+    static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
+    static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+    static gboolean closeOnMainThread(gpointer target);
+
+    std::string allowedOrigin_;
+    std::shared_ptr<CloseTarget> closeTarget_;
+    GObjectPtr<WebKitWebContext> context_;
+    // Our own reference keeps the view, and the objects the bridge and the
+    // drop catcher are connected to, valid after the window is destroyed.
+    GObjectPtr<WebKitWebView> view_;
+    GObjectPtr<GtkWindow> windowObject_;
+    GtkWindow* window_ = nullptr;  // none once destroyed
+    std::unique_ptr<linux_gtk::HostBridge> bridge_;
+    std::unique_ptr<linux_gtk::FileDropCatcher> fileDrop_;
+    bool running_ = false;
+};
+
+GtkBrowserWindow::~GtkBrowserWindow() {
+    if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+    fileDrop_.reset();
+    bridge_.reset();
+    if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
+}
+
+Status GtkBrowserWindow::create(const WindowSettings& settings) {
+    FOLVENTO_ASSIGN_OR_RETURN(context_, linux_gtk::createWebContext(settings.userDataFolder));
+    view_.reset(createView(context_.get()));
+    bridge_ = std::make_unique<linux_gtk::HostBridge>(view_.get(), allowedOrigin_);
+    fileDrop_ = std::make_unique<linux_gtk::FileDropCatcher>(GTK_WIDGET(view_.get()));
+    connectViewSignals();
+
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    windowObject_.reset(GTK_WINDOW(g_object_ref(window_)));
+    closeTarget_->window = window_;
+    g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
+    // The title is set once; nothing follows the page's document title.
+    gtk_window_set_title(window_, settings.title.c_str());
+    gtk_window_set_resizable(window_, TRUE);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
+    g_signal_connect(window_, "notify::is-active", G_CALLBACK(onActiveChanged), this);
+
+    linux_gtk::showPlaced(window_, settings.outerWidth, settings.outerHeight);
+    if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_)))
+        return fail("La ventana no llegó a mostrarse.");
+    linux_gtk::presentAndWaitForFocus(window_, GTK_WIDGET(view_.get()));
+    return {};
+}
+
+WebKitWebView* GtkBrowserWindow::createView(WebKitWebContext* context) {
+    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+    g_object_ref_sink(view);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    return view;
+}
+
+void GtkBrowserWindow::connectViewSignals() {
+    g_signal_connect(view_.get(), "context-menu", G_CALLBACK(onContextMenu), this);
+    g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(view_.get(), "create", G_CALLBACK(onCreate), this);
+}
+
+void GtkBrowserWindow::notifyPage(const std::string& eventName, const std::string& detailJson) {
+    if (window_ == nullptr) return;
+    const std::string script = linux_gtk::pageEventScript(eventName, detailJson);
+    webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkBrowserWindow::navigate(const std::string& url) {
+    if (window_ == nullptr) return;
+    bridge_->installScript();
+    webkit_web_view_load_uri(view_.get(), url.c_str());
+}
+
+void GtkBrowserWindow::run() {
+    if (window_ == nullptr) return;
+    running_ = true;
+    gtk_main();
+    running_ = false;
+}
+
+void GtkBrowserWindow::requestClose() {
+    // Always queued, never run in place: a host function that asks for the
+    // close returns before the window goes.
+    g_idle_add_full(G_PRIORITY_DEFAULT, closeOnMainThread, new std::shared_ptr<CloseTarget>(closeTarget_),
+                    [](gpointer target) { delete static_cast<std::shared_ptr<CloseTarget>*>(target); });
+}
+
+gboolean GtkBrowserWindow::closeOnMainThread(gpointer target) {
+    GtkWindow* window = (*static_cast<std::shared_ptr<CloseTarget>*>(target))->window;
+    if (window != nullptr) gtk_window_close(window);
+    return G_SOURCE_REMOVE;
+}
+
+void GtkBrowserWindow::onDestroyed(GtkWidget*, gpointer selfPointer) {
+    auto& self = *static_cast<GtkBrowserWindow*>(selfPointer);
+    self.window_ = nullptr;
+    self.closeTarget_->window = nullptr;
+    if (self.running_) gtk_main_quit();
+}
+
+void GtkBrowserWindow::onActiveChanged(GObject* window, GParamSpec*, gpointer selfPointer) {
+    auto& self = *static_cast<GtkBrowserWindow*>(selfPointer);
+    if (gtk_window_is_active(GTK_WINDOW(window))) gtk_widget_grab_focus(GTK_WIDGET(self.view_.get()));
+}
+
+gboolean GtkBrowserWindow::onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                         gpointer) {
+    return TRUE;
+}
+
+gboolean GtkBrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer selfPointer) {
+    const auto& self = *static_cast<const GtkBrowserWindow*>(selfPointer);
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            // Also catches a file dropped where the page does not take it, which would open file://.
+            if (uri != nullptr && linux_gtk::isAllowedNavigation(uri, self.allowedOrigin_)) return FALSE;
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<BrowserWindow>> createBrowserWindow(const WindowSettings& settings) {
+    const auto origin = linux_gtk::originOf(settings.allowedOrigin);
+    if (!origin) return fail("Origen de la ventana no válido: «" + settings.allowedOrigin + "».");
+    if (settings.outerWidth <= 0 || settings.outerHeight <= 0) return fail("Tamaño de ventana no válido.");
+    FOLVENTO_TRY(linux_gtk::ensureGtk());
+    auto window = std::make_unique<GtkBrowserWindow>(*origin);
+    FOLVENTO_TRY(window->create(settings));
+    return window;
+}
+
+}  // namespace folvento::platform

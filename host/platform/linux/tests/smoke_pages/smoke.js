@@ -1,0 +1,55 @@
+// Exercises the host bridge under the pages' content-security policy and
+// reports each outcome to the host as "label=value".
+const report = (label, value) => smokeReport(`${label}=${value}`);
+
+const outcome = (promise) =>
+  promise.then(
+    (value) => `resolved:${JSON.stringify(value)}`,
+    (reason) => `rejected:${typeof reason}:${reason instanceof Error ? `Error ${reason.message}` : reason}`,
+  );
+
+const place = (element, left, top) => {
+  Object.assign(element.style, {
+    position: "absolute", left: `${left}px`, top: `${top}px`, width: "200px", height: "80px",
+    margin: "0", background: "#cde", font: "16px sans-serif",
+  });
+};
+
+const centre = (element) => {
+  const box = element.getBoundingClientRect();
+  return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+};
+
+const otherOrigin = new URLSearchParams(location.search).get("otro");
+document.getElementById("next").href = `second.html?otro=${encodeURIComponent(otherOrigin)}`;
+
+const source = document.getElementById("source");
+const target = document.getElementById("target");
+place(source, 100, 100);
+place(target, 500, 100);
+target.style.background = "#edc";
+
+// The page's own drag and drop, which the host must leave alone.
+window.addEventListener("dragover", (event) => event.preventDefault());
+window.addEventListener("drop", (event) => event.preventDefault());
+source.addEventListener("dragstart", (event) => event.dataTransfer.setData("text/plain", "arrastre interno"));
+target.addEventListener("dragover", (event) => event.preventDefault());
+target.addEventListener("drop", (event) => {
+  event.preventDefault();
+  report("internal", event.dataTransfer.getData("text/plain"));
+});
+
+window.addEventListener("smoke-event", (event) => {
+  report("event", event.detail.name).then(() => document.getElementById("next").click());
+});
+
+document.title = "Título que la ventana no sigue";
+await report("globals", [typeof smokeEcho, typeof smokeReport, typeof smokeDone].join());
+await report("right", await outcome(smokeEcho("hola")));
+await report("none", await outcome(smokeEcho()));
+await report("two", await outcome(smokeEcho("a", "b")));
+await report("number", await outcome(smokeEcho(5)));
+await report("failure", await outcome(smokeEcho("fallo")));
+await report("direct", await outcome(window.webkit.messageHandlers.smokeEcho.postMessage("sin lista")));
+await report("popup", String(window.open(`${otherOrigin}/ventana.html`) === null));
+await report("ready", [...centre(source), ...centre(target)].join());

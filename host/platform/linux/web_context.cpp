@@ -1,0 +1,47 @@
+#include "platform/linux/web_context.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace folvento::platform::linux_gtk {
+
+Status createPrivateFolder(const std::filesystem::path& folder) {
+    if (folder.empty()) return fail("La carpeta de datos de la ventana no tiene nombre.");
+    // Parents first, each created private; folders that already exist keep their mode.
+    std::filesystem::path partial;
+    for (const auto& element : folder) {
+        partial /= element;
+        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        return fail(Failure::fromErrno(errno, partial.string()));
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return fail(Failure::fromErrno(errno, folder.string()));
+    if (!S_ISDIR(info.st_mode)) return fail(Failure::fromErrno(ENOTDIR, folder.string()));
+    return {};
+}
+
+Result<GObjectPtr<WebKitWebContext>> createWebContext(const std::filesystem::path& userDataFolder) {
+    const auto dataFolder = userDataFolder / "data";
+    const auto cacheFolder = userDataFolder / "cache";
+    FOLVENTO_TRY(createPrivateFolder(dataFolder));
+    FOLVENTO_TRY(createPrivateFolder(cacheFolder));
+
+    // Either variable opens a remote inspector whatever the settings say; the
+    // web process inherits the environment when the context starts it.
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+
+    GObjectPtr<WebKitWebsiteDataManager> dataManager(webkit_website_data_manager_new(
+        "base-data-directory", dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(), nullptr));
+    if (!dataManager) return fail("No se pudo crear el almacén de datos de la ventana.");
+    // A user's http_proxy would otherwise catch the loopback address too.
+    webkit_website_data_manager_set_network_proxy_settings(dataManager.get(), WEBKIT_NETWORK_PROXY_MODE_NO_PROXY,
+                                                           nullptr);
+
+    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(dataManager.get()));
+    if (!context) return fail("No se pudo crear el contexto del navegador.");
+    return context;
+}
+
+}  // namespace folvento::platform::linux_gtk

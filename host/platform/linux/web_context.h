@@ -1,0 +1,18 @@
+#pragma once
+// The browser engine's context for the one window: its data kept under the
+// given folder, no proxy, no remote inspector.
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+
+#include "core/failure.h"
+#include "platform/linux/gobject_ptr.h"
+
+namespace folvento::platform::linux_gtk {
+
+// Creates `folder` (and missing parents) with mode 0700 when it is missing.
+Status createPrivateFolder(const std::filesystem::path& folder);
+
+Result<GObjectPtr<WebKitWebContext>> createWebContext(const std::filesystem::path& userDataFolder);
+
+}  // namespace folvento::platform::linux_gtk

@@ -1,0 +1,141 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "core/cleanup.h"
+#include "registration/desktop_entry.h"
+#include "registration/desktop_entry_files.h"
+#include "registration/registration.h"
+
+extern char** environ;
+
+namespace folvento::registration {
+namespace fs = std::filesystem;
+namespace {
+
+Result<fs::path> runningExecutable() {
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
+    if (length < 0) return fail(Failure::fromErrno(errno, "readlink /proc/self/exe"));
+    if (static_cast<std::size_t>(length) == target.size())
+        return fail(Failure::fromErrno(ENAMETOOLONG, "readlink /proc/self/exe"));
+    target.resize(static_cast<std::size_t>(length));
+    return fs::path(target);
+}
+
+bool isFolder(const fs::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+Status makeFolderTree(const fs::path& folder) {
+    fs::path prefix;
+    for (const fs::path& part : folder) {
+        if (part.empty()) continue;
+        prefix /= part;
+        if (isFolder(prefix)) continue;
+        if (::mkdir(prefix.c_str(), 0700) == 0) continue;
+        const int error = errno;
+        if (error == EEXIST && isFolder(prefix)) continue;
+        return fail(Failure::fromErrno(error == EEXIST ? ENOTDIR : error, "mkdir " + prefix.string()));
+    }
+    return {};
+}
+
+// A reader sees the old entry or the new one, never half of one.
+Status writeFileAtomically(const fs::path& target, std::string_view contents) {
+    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0) return fail(Failure::fromErrno(errno, "open " + temporary));
+    ScopedCleanup closeFile([&descriptor] {
+        if (descriptor >= 0) ::close(descriptor);
+    });
+    ScopedCleanup removeTemporary([&temporary] { ::unlink(temporary.c_str()); });
+
+    for (std::size_t written = 0; written < contents.size();) {
+        const ssize_t count = ::write(descriptor, contents.data() + written, contents.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return fail(Failure::fromErrno(errno, "write " + temporary));
+        written += static_cast<std::size_t>(count);
+    }
+    if (::fchmod(descriptor, 0644) != 0) return fail(Failure::fromErrno(errno, "chmod " + temporary));
+    if (::fsync(descriptor) != 0) return fail(Failure::fromErrno(errno, "fsync " + temporary));
+    const int closing = ::close(descriptor);
+    descriptor = -1;
+    if (closing != 0) return fail(Failure::fromErrno(errno, "close " + temporary));
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return fail(Failure::fromErrno(errno, "rename " + temporary + " " + target.string()));
+    removeTemporary.cancel();
+    return {};
+}
+
+// Desktops that read the cache of MIME types see the change at once. The
+// tool is optional, and its failure leaves the entry itself in place, so
+// nothing of it is reported.
+void refreshDesktopDatabase(const fs::path& folder) {
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return;
+    ScopedCleanup destroyActions([&actions] { ::posix_spawn_file_actions_destroy(&actions); });
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        const int mode = stream == STDIN_FILENO ? O_RDONLY : O_WRONLY;
+        if (::posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", mode, 0) != 0) return;
+    }
+    std::string program = "update-desktop-database";
+    std::string folderArgument = folder.string();
+    char* arguments[] = {program.data(), folderArgument.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, program.c_str(), &actions, nullptr, arguments, environ) != 0) return;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+std::string_view requiredExecutableName() { return linuxExecutableName; }
+
+Result<fs::path> applicationsFolder() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && fs::path(dataHome).is_absolute()) return fs::path(dataHome) / "applications";
+    const char* home = std::getenv("HOME");
+    if (!home || !fs::path(home).is_absolute())
+        return fail("No se encontró la carpeta personal del usuario (la variable HOME no está definida).");
+    return fs::path(home) / ".local" / "share" / "applications";
+}
+
+Status addDesktopEntry(const fs::path& executable, const fs::path& folder) {
+    FOLVENTO_ASSIGN_OR_RETURN(const std::string text, desktopEntryText(executable.string()));
+    FOLVENTO_TRY(makeFolderTree(folder));
+    FOLVENTO_TRY(writeFileAtomically(folder / desktopEntryFileName, text));
+    refreshDesktopDatabase(folder);
+    return {};
+}
+
+Status removeDesktopEntry(const fs::path& folder) {
+    const fs::path entry = folder / desktopEntryFileName;
+    if (::unlink(entry.c_str()) != 0) {
+        if (errno == ENOENT) return fail("No hay ningún registro de Folvento PDF que retirar.");
+        return fail(Failure::fromErrno(errno, "remove " + entry.string()));
+    }
+    refreshDesktopDatabase(folder);
+    return {};
+}
+
+Status registerOpenWith(Action action) {
+    if (action == Action::remove) {
+        FOLVENTO_ASSIGN_OR_RETURN(const fs::path folder, applicationsFolder());
+        return removeDesktopEntry(folder);
+    }
+    FOLVENTO_ASSIGN_OR_RETURN(const fs::path executable, runningExecutable());
+    FOLVENTO_TRY(checkExecutableName(executable.filename().string(), linuxExecutableName));
+    FOLVENTO_ASSIGN_OR_RETURN(const fs::path folder, applicationsFolder());
+    return addDesktopEntry(executable, folder);
+}
+
+}  // namespace folvento::registration

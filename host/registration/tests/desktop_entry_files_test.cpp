@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef FOLVENTO_HAVE_GIO
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#endif
+
+#include "registration/desktop_entry.h"
+#include "registration/desktop_entry_files.h"
+#include "registration/registration.h"
+
+namespace folvento::registration {
+namespace {
+namespace fs = std::filesystem;
+
+std::string contentsOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> linesOf(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+void writeScript(const fs::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+// Sets an environment variable for the test's duration.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (saved_) ::setenv(name_, saved_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+class DesktopEntryFilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "registration-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        dataHome = root / "datos de usuario";
+        folder = dataHome / "applications";
+        fakeTools = root / "tools";
+        fs::create_directory(fakeTools);
+        // Records how the refresh tool was started: the count, then each argument.
+        writeScript(fakeTools / "update-desktop-database",
+                    "printf '%s\\n' \"$#\" \"$@\" >> '" + (root / "refreshed").string() + "'");
+        path.emplace("PATH", fakeTools.string());
+        xdgDataHome.emplace("XDG_DATA_HOME", dataHome.string());
+    }
+
+    void TearDown() override {
+        xdgDataHome.reset();
+        path.reset();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    fs::path entry() const { return folder / desktopEntryFileName; }
+
+    fs::path root, dataHome, folder, fakeTools;
+    std::optional<ScopedVariable> path, xdgDataHome;
+};
+
+TEST_F(DesktopEntryFilesTest, addWritesTheEntryAndRefreshesTheDatabase) {
+    ASSERT_TRUE(addDesktopEntry("/opt/Folvento PDF/FolventoPDF", folder));
+
+    EXPECT_EQ(contentsOf(entry()), *desktopEntryText("/opt/Folvento PDF/FolventoPDF"));
+    EXPECT_EQ(modeOf(entry()), 0644u);
+    EXPECT_EQ(modeOf(dataHome), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    // One argument, spaces and all: started without a shell.
+    EXPECT_EQ(linesOf(root / "refreshed"), (std::vector<std::string>{"1", folder.string()}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary left";
+}
+
+TEST_F(DesktopEntryFilesTest, addingAgainLeavesOneEntryWithTheCurrentPath) {
+    ASSERT_TRUE(addDesktopEntry("/opt/antes/FolventoPDF", folder));
+    ASSERT_TRUE(addDesktopEntry("/opt/después/FolventoPDF", folder));
+
+    EXPECT_EQ(contentsOf(entry()), *desktopEntryText("/opt/después/FolventoPDF"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(DesktopEntryFilesTest, removeDeletesTheEntryAndFailsWhenThereIsNone) {
+    ASSERT_TRUE(addDesktopEntry("/opt/FolventoPDF", folder));
+    fs::remove(root / "refreshed");
+
+    ASSERT_TRUE(removeDesktopEntry(folder));
+    EXPECT_FALSE(fs::exists(entry()));
+    EXPECT_EQ(linesOf(root / "refreshed"), (std::vector<std::string>{"1", folder.string()}));
+
+    const Status again = removeDesktopEntry(folder);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().text(), "No hay ningún registro de Folvento PDF que retirar.");
+    EXPECT_FALSE(removeDesktopEntry(root / "no existe"));
+}
+
+TEST_F(DesktopEntryFilesTest, aMissingOrFailingRefreshToolDoesNotFailTheRegistration) {
+    writeScript(fakeTools / "update-desktop-database", "exit 3");
+    EXPECT_TRUE(addDesktopEntry("/opt/FolventoPDF", folder));
+
+    ScopedVariable noTools("PATH", (root / "vacío").string());
+    EXPECT_TRUE(addDesktopEntry("/opt/FolventoPDF", folder));
+    EXPECT_TRUE(removeDesktopEntry(folder));
+}
+
+TEST_F(DesktopEntryFilesTest, aPathTheEntryCannotCarryWritesNothing) {
+    EXPECT_FALSE(addDesktopEntry("/opt/a\nb/FolventoPDF", folder));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(DesktopEntryFilesTest, aFileWhereTheFolderShouldBeFailsWithThePlatformText) {
+    fs::create_directories(dataHome);
+    std::ofstream(folder) << "x";
+    const Status added = addDesktopEntry("/opt/FolventoPDF", folder);
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.error().text(), "mkdir " + folder.string() + ": Not a directory");
+}
+
+TEST_F(DesktopEntryFilesTest, theFolderFollowsTheBaseDirectoryRules) {
+    EXPECT_EQ(applicationsFolder(), folder);
+
+    ScopedVariable home("HOME", "/home/ana");
+    {
+        ScopedVariable unset("XDG_DATA_HOME", std::nullopt);
+        EXPECT_EQ(applicationsFolder(), fs::path("/home/ana/.local/share/applications"));
+    }
+    {
+        ScopedVariable relative("XDG_DATA_HOME", "datos");
+        EXPECT_EQ(applicationsFolder(), fs::path("/home/ana/.local/share/applications"));
+    }
+    {
+        ScopedVariable empty("XDG_DATA_HOME", "");
+        EXPECT_EQ(applicationsFolder(), fs::path("/home/ana/.local/share/applications"));
+    }
+    ScopedVariable noXdg("XDG_DATA_HOME", std::nullopt);
+    ScopedVariable noHome("HOME", std::nullopt);
+    EXPECT_FALSE(applicationsFolder());
+}
+
+TEST_F(DesktopEntryFilesTest, registeringFromARenamedExecutableWritesNothing) {
+    // This test program is not called FolventoPDF.
+    const Status added = registerOpenWith(Action::add);
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.error().text(), "Conserva el nombre FolventoPDF antes de registrar la aplicación.");
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(DesktopEntryFilesTest, removingWorksWhateverTheExecutableIsCalled) {
+    ASSERT_TRUE(addDesktopEntry("/opt/FolventoPDF", folder));
+    EXPECT_TRUE(registerOpenWith(Action::remove));
+    EXPECT_FALSE(fs::exists(entry()));
+}
+
+// A folder name that needs every kind of escaping.
+const std::string awkwardFolder = R"(Mis "raros" $HOME `x` 'y' a\b & ñ)";
+
+TEST_F(DesktopEntryFilesTest, theEntryPassesTheDesktopFileValidator) {
+    if (!fs::exists("/usr/bin/desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is not installed";
+    ASSERT_TRUE(addDesktopEntry(root / awkwardFolder / "FolventoPDF", folder));
+
+    const std::string report = (root / "validation").string();
+    const std::string command =
+        "/usr/bin/desktop-file-validate '" + entry().string() + "' > '" + report + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << contentsOf(report);
+    EXPECT_EQ(contentsOf(report), "");
+}
+
+#ifdef FOLVENTO_HAVE_GIO
+// GIO reads the folder the way file managers do: the entry must be listed for
+// PDFs and must start the program with the chosen file as its one argument.
+TEST_F(DesktopEntryFilesTest, aFileManagerOffersTheEntryAndPassesThePdfAsOneArgument) {
+    // GIO finds handlers of a type only through the cache the real tool writes.
+    if (!fs::exists("/usr/bin/update-desktop-database")) GTEST_SKIP() << "update-desktop-database is not installed";
+    ScopedVariable realTools("PATH", "/usr/bin:/bin");
+    const fs::path programFolder = root / awkwardFolder;
+    fs::create_directories(programFolder);
+    const fs::path launched = root / "launched";
+    writeScript(programFolder / "FolventoPDF", "printf '%s\\n' \"$#\" \"$@\" > '" + launched.string() + "'");
+    ASSERT_TRUE(addDesktopEntry(programFolder / "FolventoPDF", folder));
+    const fs::path pdf = root / "Mi factura de 2024 (copia).pdf";
+    std::ofstream(pdf) << "%PDF-1.4\n";
+
+    GDesktopAppInfo* found = nullptr;
+    GList* handlers = g_app_info_get_all_for_type("application/pdf");
+    for (GList* item = handlers; item; item = item->next) {
+        GAppInfo* handler = G_APP_INFO(item->data);
+        if (g_strcmp0(g_app_info_get_id(handler), desktopEntryFileName.data()) == 0)
+            found = G_DESKTOP_APP_INFO(g_object_ref(handler));
+    }
+    g_list_free_full(handlers, g_object_unref);
+    ASSERT_NE(found, nullptr) << "not offered for application/pdf";
+    EXPECT_STREQ(g_app_info_get_name(G_APP_INFO(found)), "Folvento PDF");
+    EXPECT_FALSE(g_app_info_should_show(G_APP_INFO(found))) << "kept out of application menus";
+
+    GFile* file = g_file_new_for_path(pdf.c_str());
+    GList* files = g_list_append(nullptr, file);
+    GError* error = nullptr;
+    const gboolean started = g_app_info_launch(G_APP_INFO(found), files, nullptr, &error);
+    g_list_free(files);
+    g_object_unref(file);
+    g_object_unref(found);
+    ASSERT_TRUE(started) << (error ? error->message : "");
+
+    for (int wait = 0; wait < 100 && linesOf(launched).size() < 2; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(linesOf(launched), (std::vector<std::string>{"1", pdf.string()}));
+}
+#endif
+
+}  // namespace
+}  // namespace folvento::registration

@@ -1,0 +1,47 @@
+#pragma once
+// One connection of the asset server: reads requests one after another on a
+// kept-alive connection and writes each answer, within the connection limits.
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <memory>
+#include <optional>
+
+#include "server/answer.h"
+#include "server/server_config.h"
+
+namespace folvento::server {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    // `config` outlives every session: the server joins its thread before it goes.
+    Session(boost::asio::ip::tcp::socket socket, const ServerConfig& config);
+
+    void run();
+    // Cuts the connection, also in the middle of a request or an answer.
+    void stop();
+
+private:
+    void doReadHeader();
+    void onReadHeader(boost::beast::error_code ec, std::size_t bytes);
+    void onReadBody(boost::beast::error_code ec, std::size_t bytes);
+    void answer();
+    void doWrite();
+    void onWrite(boost::beast::error_code ec, std::size_t bytes);
+    void doClose();
+
+    boost::beast::tcp_stream stream_;
+    const ServerConfig& config_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+    std::optional<Answer> answer_;
+    // Refers to answer_, so it is emplaced after it and reset before it.
+    std::optional<boost::beast::http::serializer<false, AnswerBody>> serializer_;
+    bool stopped_ = false;
+};
+
+}  // namespace folvento::server

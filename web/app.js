@@ -1,0 +1,318 @@
+// The reader page's viewer: opens one PDF at a time and draws its shown page,
+// and hands the document to the reader tools and the table mode.
+
+import { GlobalWorkerOptions, PasswordResponses, getDocument } from "./vendor/pdf-engine.min.js";
+import { connectRedraw, drawMasks, setDocument } from "./reader-tools.js";
+import { connectTable, paintTable } from "./table-mode.js";
+import { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize } from "./view-math.js";
+
+const MAX_FILE_BYTES = 100 * 1024 * 1024;
+const ZOOM_IN = 1.25;
+const ZOOM_OUT = 0.8;
+
+const TEXT = {
+  opening: "Abriendo PDF…",
+  askPassword: "Introduce la contraseña del PDF.",
+  wrongPassword: "Contraseña incorrecta. Inténtalo de nuevo.",
+  passwordCancelled: "Contraseña cancelada.",
+  openFailed: "No se pudo abrir el PDF. Comprueba el archivo y su contraseña.",
+  pageFailed: "No se pudo mostrar esta página.",
+  tooLarge: "El archivo supera los 100 MB.",
+  unreadable: "No se pudo leer el archivo.",
+  closed: "Visor cerrado. Ya puedes cerrar la ventana.",
+};
+
+// The host catches files dropped from outside the window (the Linux view never
+// hands them to the page) and announces each one with this event.
+const HOST_DROP_EVENT = "folvento-archivo-soltado";
+
+GlobalWorkerOptions.workerSrc = new URL("vendor/pdf-worker.min.js", import.meta.url).href;
+
+const ENGINE_OPTIONS = {
+  isEvalSupported: false,
+  useSystemFonts: true,
+  cMapPacked: true,
+  cMapUrl: new URL("vendor/cmaps/", import.meta.url).href,
+  standardFontDataUrl: new URL("vendor/standard_fonts/", import.meta.url).href,
+};
+
+function findControls() {
+  const byId = (id) => document.getElementById(id);
+  return {
+    file: byId("file"),
+    exit: byId("exit"),
+    toolMenu: byId("tool-menu"),
+    tools: byId("tools"),
+    prev: byId("prev"),
+    page: byId("page"),
+    total: byId("total"),
+    next: byId("next"),
+    less: byId("less"),
+    more: byId("more"),
+    fit: byId("fit"),
+    status: byId("status"),
+    sheet: byId("sheet"),
+    canvas: byId("canvas"),
+  };
+}
+
+const ui = findControls();
+
+let doc = null;
+let loading = null;
+let rendering = null;
+let page = 1;
+let zoom = null;
+let revision = 0;
+let fileRequest = 0;
+
+function showStatus(text) {
+  ui.status.textContent = text;
+}
+
+async function show() {
+  if (!doc) return;
+  const mine = ++revision;
+  const shownDoc = doc;
+  if (rendering) {
+    rendering.cancel();
+    // Only the settling matters here; the drawing that owned the task reports its own failure.
+    await rendering.promise.catch(() => {});
+    if (mine !== revision) return;
+  }
+
+  let pdfPage;
+  try {
+    pdfPage = await shownDoc.getPage(page);
+  } catch {
+    return;
+  }
+  // Another drawing or opening started while the page was fetched.
+  if (mine !== revision) return;
+
+  const natural = pdfPage.getViewport({ scale: 1 });
+  const scale = zoom ?? fitScale(ui.sheet.clientWidth, natural.width);
+  const visible = pdfPage.getViewport({ scale });
+  const density = pixelDensity(window.devicePixelRatio, visible.width, visible.height);
+  const raster = pdfPage.getViewport({ scale: scale * density });
+  const size = rasterSize(raster.width, raster.height);
+  const { canvas } = ui;
+  canvas.width = size.width;
+  canvas.height = size.height;
+  canvas.style.width = `${visible.width}px`;
+  canvas.hidden = false;
+
+  ui.page.value = String(page);
+  ui.prev.disabled = page <= 1;
+  ui.next.disabled = page >= shownDoc.numPages;
+  showStatus("");
+
+  const context = canvas.getContext("2d");
+  const task = pdfPage.render({ canvasContext: context, viewport: raster });
+  rendering = task;
+  try {
+    await task.promise;
+  } catch (error) {
+    if (mine === revision && error?.name !== "RenderingCancelledException") showStatus(TEXT.pageFailed);
+    return;
+  } finally {
+    // A finished task is not cancelled again later.
+    if (rendering === task) rendering = null;
+  }
+  // A newer drawing owns the canvas now.
+  if (mine !== revision) return;
+  drawMasks(context, page, canvas.width, canvas.height);
+  paintTable(context, shownDoc, page);
+}
+
+function askPassword(answer, reason) {
+  const typed = window.prompt(
+    reason === PasswordResponses.INCORRECT_PASSWORD ? TEXT.wrongPassword : TEXT.askPassword,
+  );
+  answer(typed === null ? new Error(TEXT.passwordCancelled) : typed);
+}
+
+async function open(source, name) {
+  const mine = ++revision;
+  doc = null;
+  setDocument(null);
+  rendering?.cancel();
+  const previous = loading;
+  loading = null;
+
+  ui.tools.hidden = true;
+  ui.canvas.hidden = true;
+  showStatus(TEXT.opening);
+
+  try {
+    if (previous) await previous.destroy();
+    // A newer opening started while the previous document was torn down.
+    if (mine !== revision) return;
+    const task = getDocument({ ...source, ...ENGINE_OPTIONS });
+    task.onPassword = askPassword;
+    loading = task;
+    const opened = await task.promise;
+    // The newer opening owns the page.
+    if (mine !== revision) return;
+
+    doc = opened;
+    page = 1;
+    zoom = null;
+    document.title = `${name} · Folvento PDF`;
+    ui.page.max = String(opened.numPages);
+    ui.total.textContent = `de ${opened.numPages}`;
+    ui.tools.hidden = false;
+    ui.toolMenu.open = false;
+    setDocument(opened, name, { getPage: () => page, go });
+    show();
+  } catch {
+    if (mine === revision) showStatus(TEXT.openFailed);
+  }
+}
+
+// A file to open: its name, its size in bytes and a way to read its bytes.
+function fileSource(file) {
+  return { name: file.name, size: file.size, read: () => file.arrayBuffer() };
+}
+
+function hostDroppedSource(detail) {
+  const usable =
+    detail?.error !== true &&
+    typeof detail?.name === "string" &&
+    Number.isFinite(detail?.size) &&
+    typeof detail?.url === "string";
+  if (!usable) {
+    return {
+      name: String(detail?.name ?? ""),
+      size: 0,
+      read: () => Promise.reject(new Error("The host could not open the dropped file.")),
+    };
+  }
+  return {
+    name: detail.name,
+    size: detail.size,
+    read: async () => {
+      const answer = await fetch(new URL(detail.url, window.location.href));
+      if (!answer.ok) throw new Error(`The dropped file answered ${answer.status}.`);
+      return answer.arrayBuffer();
+    },
+  };
+}
+
+async function openFile(source) {
+  if (!source) return;
+  const mine = ++fileRequest;
+  if (source.size > MAX_FILE_BYTES) {
+    showStatus(TEXT.tooLarge);
+    return;
+  }
+  let bytes;
+  try {
+    bytes = new Uint8Array(await source.read());
+  } catch {
+    if (mine === fileRequest) showStatus(TEXT.unreadable);
+    return;
+  }
+  // Another file was chosen or dropped while this one was read.
+  if (mine !== fileRequest) return;
+  open({ data: bytes }, source.name);
+}
+
+async function openStartFile() {
+  let name;
+  try {
+    const answer = await fetch("estado");
+    if (!answer.ok) return;
+    name = await answer.text();
+  } catch {
+    // Without an answer the page simply starts empty.
+    return;
+  }
+  // The user picked a file while the host was asked.
+  if (name === "" || fileRequest !== 0) return;
+  open({ url: new URL("documento", window.location.href).href, disableRange: true }, name);
+}
+
+function go(number) {
+  if (!doc) return;
+  page = clampPage(number, doc.numPages);
+  show();
+}
+
+async function magnify(factor) {
+  if (!doc) return;
+  if (zoom !== null) {
+    zoom = clampZoom(zoom * factor);
+    show();
+    return;
+  }
+  // Continue from the fitted scale that is shown.
+  const shownDoc = doc;
+  const mine = revision;
+  let pdfPage;
+  try {
+    pdfPage = await shownDoc.getPage(page);
+  } catch {
+    return;
+  }
+  if (mine !== revision) return;
+  const fitted = parseFloat(ui.canvas.style.width) / pdfPage.getViewport({ scale: 1 }).width;
+  if (!Number.isFinite(fitted)) return;
+  zoom = clampZoom(fitted * factor);
+  show();
+}
+
+function fit() {
+  zoom = null;
+  show();
+}
+
+async function exit() {
+  if (typeof window.kwaCloseViewer === "function") {
+    window.kwaCloseViewer().catch((failure) => showStatus(String(failure)));
+    return;
+  }
+  try {
+    // The page's no-referrer policy would send "Origin: null" on this POST;
+    // the server only accepts the request with the page's own origin.
+    await fetch("cerrar", { method: "POST", referrerPolicy: "same-origin" });
+  } catch {
+    // Nothing more can be done from here; the page still says it is closed.
+  }
+  const note = document.createElement("p");
+  note.textContent = TEXT.closed;
+  document.body.replaceChildren(note);
+  window.close();
+}
+
+function connectControls() {
+  ui.file.addEventListener("change", () => {
+    const file = ui.file.files[0];
+    // Cleared so that choosing the same file again opens it again.
+    ui.file.value = "";
+    if (file) openFile(fileSource(file));
+  });
+  window.addEventListener("dragover", (event) => event.preventDefault());
+  window.addEventListener("drop", (event) => {
+    event.preventDefault();
+    const file = event.dataTransfer?.files[0];
+    if (file) openFile(fileSource(file));
+  });
+  window.addEventListener(HOST_DROP_EVENT, (event) => openFile(hostDroppedSource(event.detail)));
+
+  ui.prev.addEventListener("click", () => go(page - 1));
+  ui.next.addEventListener("click", () => go(page + 1));
+  ui.page.addEventListener("change", () => go(pageFromField(ui.page.value, page)));
+  ui.more.addEventListener("click", () => magnify(ZOOM_IN));
+  ui.less.addEventListener("click", () => magnify(ZOOM_OUT));
+  ui.fit.addEventListener("click", fit);
+  ui.exit.addEventListener("click", exit);
+  window.addEventListener("resize", () => {
+    if (doc && zoom === null) show();
+  });
+}
+
+connectControls();
+connectRedraw(show);
+connectTable({ getDocument: () => doc, getPage: () => page, redraw: show });
+openStartFile();

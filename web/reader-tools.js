@@ -1,0 +1,378 @@
+// Reader tools: the text, search, OCR, Word/Excel, print and share tools of
+// the open document, run one at a time, and the hooks the viewer calls when
+// a document opens and after every drawing. Also home of the hidden-area
+// tools, which share the per-document state and the runner.
+
+import { officeFile, rowsOf } from "./convert.js";
+import { transfer } from "./device.js";
+import { recognizePicture } from "./ocr-run.js";
+import {
+  exportName,
+  exportRows,
+  hasText,
+  linesAsRows,
+  pictureScale,
+  pictureSize,
+  pictureWordName,
+  rowsHaveText,
+  textOfRows,
+} from "./reader-rules.js";
+import { findExcerpt, queryMatcher } from "./text-search.js";
+
+const EXPORT_PAGE_LIMIT = 60;
+const OCR_PICTURE_LIMIT = 1900;
+const PICTURE_JPEG_QUALITY = 0.94;
+
+const TEXT = {
+  failed: "La operación no se pudo completar.",
+  selectable: "Puedes seleccionar y copiar el texto.",
+  noPageText: "No se encontró texto. Prueba a reconocer esta página.",
+  emptyQuery: "Escribe algo para buscar.",
+  searching: "Buscando en el documento…",
+  pagesWithMatches: " páginas con coincidencias.",
+  pageLabel: "Página ",
+  ocrReady: "Texto de la página listo para copiar.",
+  ocrNothing: "No se encontró texto en esta imagen.",
+  preparingPicture: "Preparando la imagen de la página…",
+  pictureFailed: "No se pudo guardar la imagen de la página.",
+  ocrIncomplete: " El OCR no pudo completarse.",
+  noTextFound: " No se encontró texto.",
+  wordWithText: "Word preparado con la imagen y el texto editable.",
+  wordPictureOnly: "Word preparado con la imagen.",
+  tooManyPages: "Para convertir más de 60 páginas, extrae primero las que necesitas.",
+  extracting: "Extrayendo página ",
+  of: " de ",
+  noSelectableText: "El PDF no contiene texto seleccionable. Reconoce primero la página que necesitas.",
+  wordReady: "Word preparado como texto editable.",
+  excelReady: "Excel preparado. Revisa la separación de columnas.",
+  preparingDocument: "Preparando documento…",
+  shared: "PDF copiado. Pégalo como archivo adjunto con Ctrl + V.",
+};
+
+// Disabled while any tool of the runner works; the table export, the search
+// field and the viewer's own controls stay usable.
+const RUNNER_CONTROLS = [
+  "print", "share", "word", "word-image", "excel", "ocr", "find", "text", "save-mask", "unmask", "mask", "file",
+];
+
+function findControls() {
+  const byId = (id) => document.getElementById(id);
+  return {
+    extras: byId("extras"),
+    print: byId("print"),
+    share: byId("share"),
+    word: byId("word"),
+    wordImage: byId("word-image"),
+    excel: byId("excel"),
+    ocr: byId("ocr"),
+    query: byId("query"),
+    find: byId("find"),
+    text: byId("text"),
+    matches: byId("matches"),
+    recognized: byId("recognized"),
+    status: byId("work-status"),
+    mask: byId("mask"),
+    canvas: byId("canvas"),
+    runnerControls: RUNNER_CONTROLS.map(byId).filter(Boolean),
+  };
+}
+
+const ui = findControls();
+
+// ---- Per-document state ---------------------------------------------------
+
+let currentDoc = null;
+let currentName = "";
+let viewPage = () => 1;
+let movePage = () => {};
+let cacheRows = new Map();
+let scanText = new Map();
+let busy = false;
+// Aborted by every change of document, which ends the tool still working on
+// the previous one.
+let documentChange = new AbortController();
+
+// ---- Hidden areas ---------------------------------------------------------
+
+// Page number → that page's areas, as fractions of the displayed page.
+let masks = new Map();
+let corner = null;
+let marking = false;
+let redrawPage = () => {};
+
+function resetHiddenAreas() {
+  masks = new Map();
+  corner = null;
+  marking = false;
+  ui.mask?.setAttribute("aria-pressed", "false");
+}
+
+// Called after every drawing of the shown page and on every off-screen page
+// picture of a copy; there are no areas to paint yet.
+function drawMasks(context, pageNumber, width, height) {}
+
+function connectRedraw(redraw) {
+  redrawPage = redraw;
+}
+
+// ---- Jobs and the runner --------------------------------------------------
+
+// What a tool works on, taken when it starts: a tool reads and fills only the
+// maps of its own document and writes to the page only while that document is
+// still the open one.
+function currentJob() {
+  return {
+    doc: currentDoc,
+    name: currentName,
+    rows: cacheRows,
+    scans: scanText,
+    page: viewPage(),
+    go: movePage,
+    signal: documentChange.signal,
+  };
+}
+
+function abortion(signal) {
+  return new Promise((resolve, reject) => {
+    if (signal.aborted) reject(signal.reason);
+    else signal.addEventListener("abort", () => reject(signal.reason), { once: true });
+  });
+}
+
+// Waits for one step of a job, and ends the job at once when its document is
+// replaced meanwhile.
+async function until(job, step) {
+  job.stopped ??= abortion(job.signal);
+  // Whichever loses the race may fail later without anyone waiting on it.
+  job.stopped.catch(() => {});
+  Promise.resolve(step).catch(() => {});
+  const value = await Promise.race([step, job.stopped]);
+  job.signal.throwIfAborted();
+  return value;
+}
+
+function report(job, text) {
+  if (!job.signal.aborted) ui.status.textContent = text;
+}
+
+function failureText(error) {
+  return typeof error?.message === "string" && error.message !== "" ? error.message : TEXT.failed;
+}
+
+function setRunnerControlsDisabled(disabled) {
+  for (const control of ui.runnerControls) control.disabled = disabled;
+}
+
+async function action(tool) {
+  if (!currentDoc || busy) return;
+  busy = true;
+  setRunnerControlsDisabled(true);
+  const job = currentJob();
+  try {
+    await tool(job);
+  } catch (error) {
+    // A tool ended by a change of document leaves the new one's line alone.
+    if (!job.signal.aborted) ui.status.textContent = failureText(error);
+  } finally {
+    busy = false;
+    setRunnerControlsDisabled(false);
+  }
+}
+
+// ---- Page text and pictures -----------------------------------------------
+
+async function pageRows(job, number) {
+  const cached = job.rows.get(number);
+  if (cached) return cached;
+  const page = await until(job, job.doc.getPage(number));
+  const content = await until(job, page.getTextContent());
+  const rows = rowsOf(content, page.getViewport({ scale: 1 }));
+  job.rows.set(number, rows);
+  return rows;
+}
+
+async function pageText(job, number) {
+  const scanned = job.scans.get(number);
+  if (scanned !== undefined) return scanned;
+  return textOfRows(await pageRows(job, number));
+}
+
+// Page `number` drawn off-screen with its longer side at `limit` pixels (at
+// most three times its size in points).
+async function raster(job, number, limit) {
+  const page = await until(job, job.doc.getPage(number));
+  const viewport = page.getViewport({ scale: 1 });
+  const scaled = page.getViewport({ scale: pictureScale(viewport.width, viewport.height, limit) });
+  const canvas = document.createElement("canvas");
+  const size = pictureSize(scaled);
+  canvas.width = size.width;
+  canvas.height = size.height;
+  const context = canvas.getContext("2d", { alpha: false });
+  const task = page.render({ canvasContext: context, viewport: scaled });
+  try {
+    await until(job, task.promise);
+  } catch (error) {
+    task.cancel();
+    throw error;
+  }
+  return { canvas, context, viewport };
+}
+
+async function recognize(job, number, canvas) {
+  const text = await recognizePicture(window.Tesseract, canvas, {
+    report: (progress) => report(job, progress),
+    signal: job.signal,
+  });
+  if (text !== "") job.scans.set(number, text);
+  return text;
+}
+
+function jpegOf(canvas) {
+  return new Promise((resolve) => canvas.toBlob(resolve, "image/jpeg", PICTURE_JPEG_QUALITY));
+}
+
+// A file of the job's document leaves the page only while that document is
+// still open. The hand-over itself is not abandoned halfway: it carries the
+// old document's bytes under the old document's name.
+async function handOver(job, blob, name, way) {
+  job.signal.throwIfAborted();
+  await transfer(blob, { name, action: way });
+}
+
+function showRecognized(job, text) {
+  if (job.signal.aborted) return;
+  ui.recognized.value = text;
+  ui.recognized.hidden = false;
+  ui.recognized.scrollIntoView({ block: "nearest" });
+}
+
+// ---- Tools ------------------------------------------------------------------
+
+async function showPageText(job) {
+  const text = await pageText(job, job.page);
+  showRecognized(job, text);
+  report(job, hasText(text) ? TEXT.selectable : TEXT.noPageText);
+}
+
+function matchEntry(job, number, excerpt) {
+  const entry = document.createElement("li");
+  const button = document.createElement("button");
+  button.type = "button";
+  button.textContent = `${TEXT.pageLabel}${number}`;
+  button.addEventListener("click", () => {
+    job.go(number);
+    ui.canvas.scrollIntoView({ block: "start" });
+  });
+  entry.append(button, ` ${excerpt}`);
+  return entry;
+}
+
+async function search(job) {
+  const query = ui.query.value.trim();
+  if (query === "") {
+    report(job, TEXT.emptyQuery);
+    return;
+  }
+  ui.matches.replaceChildren();
+  report(job, TEXT.searching);
+  const matcher = queryMatcher(query);
+  let found = 0;
+  for (let number = 1; number <= job.doc.numPages; number += 1) {
+    const excerpt = findExcerpt(matcher, await pageText(job, number));
+    if (excerpt === null) continue;
+    ui.matches.append(matchEntry(job, number, excerpt));
+    found += 1;
+  }
+  report(job, `${found}${TEXT.pagesWithMatches}`);
+}
+
+async function extractText(job) {
+  let text = await pageText(job, job.page);
+  if (!hasText(text)) {
+    const { canvas } = await raster(job, job.page, OCR_PICTURE_LIMIT);
+    text = await recognize(job, job.page, canvas);
+  }
+  showRecognized(job, text);
+  report(job, hasText(text) ? TEXT.ocrReady : TEXT.ocrNothing);
+}
+
+async function wordWithPicture(job) {
+  const number = job.page;
+  report(job, TEXT.preparingPicture);
+  const { canvas } = await raster(job, number, OCR_PICTURE_LIMIT);
+  let text = await pageText(job, number);
+  let note = TEXT.noTextFound;
+  if (!hasText(text)) {
+    try {
+      text = await recognize(job, number, canvas);
+    } catch (error) {
+      // Only the old document's picture would follow; end instead.
+      if (job.signal.aborted) throw error;
+      note = TEXT.ocrIncomplete;
+    }
+  }
+  const jpeg = await until(job, jpegOf(canvas));
+  if (!jpeg) throw new Error(TEXT.pictureFailed);
+  const bytes = new Uint8Array(await until(job, jpeg.arrayBuffer()));
+  const picture = { width: canvas.width, height: canvas.height, bytes };
+  const blob = await until(job, officeFile("docx", [linesAsRows(text)], window.JSZip, picture));
+  await handOver(job, blob, pictureWordName(job.name, number));
+  report(job, hasText(text) ? TEXT.wordWithText : `${TEXT.wordPictureOnly}${note}`);
+}
+
+async function exportDocument(job, format) {
+  const count = job.doc.numPages;
+  if (count > EXPORT_PAGE_LIMIT) throw new Error(TEXT.tooManyPages);
+  const pages = [];
+  for (let number = 1; number <= count; number += 1) {
+    report(job, `${TEXT.extracting}${number}${TEXT.of}${count}…`);
+    pages.push(exportRows(await pageRows(job, number), job.scans.get(number)));
+  }
+  if (!pages.some(rowsHaveText)) throw new Error(TEXT.noSelectableText);
+  const blob = await until(job, officeFile(format, pages, window.JSZip));
+  await handOver(job, blob, exportName(job.name, format));
+  report(job, format === "docx" ? TEXT.wordReady : TEXT.excelReady);
+}
+
+// The file as it was opened, unchanged.
+async function handOverDocument(job, way) {
+  report(job, TEXT.preparingDocument);
+  const bytes = await until(job, job.doc.getData());
+  await handOver(job, new Blob([bytes], { type: "application/pdf" }), job.name, way);
+  report(job, way === "share" ? TEXT.shared : "");
+}
+
+// ---- Hooks of the viewer ----------------------------------------------------
+
+function setDocument(doc, name, viewer) {
+  documentChange.abort(new Error("The document was replaced."));
+  documentChange = new AbortController();
+  currentDoc = doc ?? null;
+  currentName = currentDoc ? String(name ?? "") : "";
+  viewPage = viewer?.getPage ?? (() => 1);
+  movePage = viewer?.go ?? (() => {});
+  cacheRows = new Map();
+  scanText = new Map();
+  resetHiddenAreas();
+  ui.extras.hidden = !currentDoc;
+  ui.matches.replaceChildren();
+  ui.recognized.value = "";
+  ui.recognized.hidden = true;
+  ui.status.textContent = "";
+}
+
+function connectControls() {
+  const run = (control, tool) => control.addEventListener("click", () => action(tool));
+  run(ui.print, (job) => handOverDocument(job, "print"));
+  run(ui.share, (job) => handOverDocument(job, "share"));
+  run(ui.word, (job) => exportDocument(job, "docx"));
+  run(ui.excel, (job) => exportDocument(job, "xlsx"));
+  run(ui.wordImage, wordWithPicture);
+  run(ui.ocr, extractText);
+  run(ui.find, search);
+  run(ui.text, showPageText);
+}
+
+connectControls();
+
+export { connectRedraw, drawMasks, setDocument };
