@@ -10,9 +10,11 @@ import { promisify } from "node:util";
 const run = promisify(execFile);
 export const buildDir = process.env.FOLVENTO_BUILD_DIR ?? new URL("../../build", import.meta.url).pathname;
 
-export function startProgram(args, { executable = "FolventoPDF" } = {}) {
-  const home = mkdtempSync(join(tmpdir(), "folvento-window-"));
-  const child = spawn(join(buildDir, "bin", executable), args, {
+// A run of the program with a HOME of its own (or the given one, which then
+// stays for its owner to remove).
+export function startProgram(args, { executable = "FolventoPDF", executablePath, home: givenHome } = {}) {
+  const home = givenHome ?? mkdtempSync(join(tmpdir(), "folvento-window-"));
+  const child = spawn(executablePath ?? join(buildDir, "bin", executable), args, {
     env: {
       ...process.env,
       HOME: home,
@@ -45,7 +47,7 @@ export function startProgram(args, { executable = "FolventoPDF" } = {}) {
     },
     cleanup: () => {
       if (child.exitCode === null) child.kill("SIGKILL");
-      rmSync(home, { recursive: true, force: true });
+      if (!givenHome) rmSync(home, { recursive: true, force: true });
     },
   };
 }
@@ -157,5 +159,30 @@ export function processAlive(pid) {
     return true;
   } catch {
     return false;
+  }
+}
+
+// What a window shows, read back with OCR (Debian's tesseract, Spanish model):
+// enough to tell which message a message box carries.
+export async function readWindowText(windowId) {
+  const folder = mkdtempSync(join(tmpdir(), "folvento-ocr-"));
+  try {
+    const picture = join(folder, "window.png");
+    // Enlarged: the dialog's small type reads far better at twice the size.
+    await run("import", ["-window", windowId, "-resize", "200%", picture]);
+    const { stdout } = await run("tesseract", [picture, "-", "-l", "spa"]);
+    return stdout.replace(/\s+/g, " ");
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// The window's text once it matches (a new window may not be drawn yet).
+export async function waitForWindowText(windowId, pattern, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const text = await readWindowText(windowId);
+    if (pattern.test(text) || Date.now() > end) return text;
+    await sleep(300);
   }
 }

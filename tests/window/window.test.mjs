@@ -14,6 +14,7 @@ import {
   listeningSocketsOf,
   pressKeys,
   processAlive,
+  waitForWindowText,
   savePng,
   sleep,
   startProgram,
@@ -130,7 +131,11 @@ describe("the viewer window", () => {
     t.after(() => rmSync(folder, { recursive: true, force: true }));
     const notRegular = folder;
     const missing = join(folder, "no-existe.pdf");
-    for (const path of [missing, notRegular]) {
+    const cases = [
+      { path: missing, says: /No se pudo abrir el PDF: .*existe\.pdf: No such file/ },
+      { path: notRegular, says: /Selecciona un archivo PDF de hasta 100 MB/ },
+    ];
+    for (const { path, says } of cases) {
       const viewer = startProgram([path]);
       t.after(viewer.cleanup);
       const dialogId = await waitForWindow(viewer.child.pid);
@@ -138,6 +143,7 @@ describe("the viewer window", () => {
       assert.ok(geometry.WIDTH < 1000 && geometry.HEIGHT < 700, `a message box, not the viewer: ${JSON.stringify(geometry)}`);
       assert.deepEqual(listeningSocketsOf(viewer.child.pid), []);
       assert.deepEqual(childrenOf(viewer.child.pid), [], "no browser view was started");
+      assert.match(await waitForWindowText(dialogId, says), says);
       await pressKeys(dialogId, "Return");
       const outcome = await Promise.race([viewer.exited, sleep(10000).then(() => ({ code: "timeout" }))]);
       assert.equal(outcome.code, 1);
