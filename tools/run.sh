@@ -20,7 +20,8 @@ bash "$root/tools/with-display.sh" bash -c '
   for _ in $(seq 1 100); do xdotool search --name "^Folvento PDF$" >/dev/null 2>&1 && break; sleep 0.1; done
   sleep 4
   import -window root "$FOLVENTO_SCREENSHOT"
-  xdotool search --name "^Folvento PDF$" windowclose 2>/dev/null || kill "$viewer"
+  window=$(xdotool search --name "^Folvento PDF$" | head -1)
+  if [ -n "$window" ]; then wmctrl -i -c "$window"; else kill "$viewer"; fi
   wait "$viewer" || true
 ' "$build/bin/FolventoPDF" "$@"
 echo "run: the viewer ran and closed; screenshot of its window: $screenshot"
