@@ -43,8 +43,8 @@ async function within(step, limitMs, message, stops) {
   }
 }
 
-// Rejects once `signal` aborts (never, without a signal).
-function abortion(signal) {
+// Rejects with the signal's reason once it aborts (never, without a signal).
+function whenAborted(signal) {
   if (!signal) return new Promise(() => {});
   return new Promise((resolve, reject) => {
     if (signal.aborted) reject(signal.reason);
@@ -72,7 +72,7 @@ async function recognizePicture(engine, picture, { report = () => {}, signal } =
   const engineFailed = new Promise((resolve, reject) => {
     failEngine = reject;
   });
-  const aborted = abortion(signal);
+  const aborted = whenAborted(signal);
   // Both may fail while nothing is waiting on them, after the end.
   engineFailed.catch(() => {});
   aborted.catch(() => {});
@@ -123,4 +123,4 @@ async function recognizePicture(engine, picture, { report = () => {}, signal } =
   }
 }
 
-export { ENGINE_FILES, RECOGNITION_LIMIT_MS, START_LIMIT_MS, recognizePicture };
+export { ENGINE_FILES, RECOGNITION_LIMIT_MS, START_LIMIT_MS, recognizePicture, whenAborted };

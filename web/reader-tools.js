@@ -5,7 +5,7 @@
 
 import { officeFile, rowsOf } from "./convert.js";
 import { transfer } from "./device.js";
-import { recognizePicture } from "./ocr-run.js";
+import { recognizePicture, whenAborted } from "./ocr-run.js";
 import {
   exportName,
   exportRows,
@@ -121,6 +121,10 @@ function connectRedraw(redraw) {
 // maps of its own document and writes to the page only while that document is
 // still the open one.
 function currentJob() {
+  const { signal } = documentChange;
+  const stopped = whenAborted(signal);
+  // Most jobs end without their document changing, or have ended before.
+  stopped.catch(() => {});
   return {
     doc: currentDoc,
     name: currentName,
@@ -128,23 +132,15 @@ function currentJob() {
     scans: scanText,
     page: viewPage(),
     go: movePage,
-    signal: documentChange.signal,
+    signal,
+    stopped,
   };
-}
-
-function abortion(signal) {
-  return new Promise((resolve, reject) => {
-    if (signal.aborted) reject(signal.reason);
-    else signal.addEventListener("abort", () => reject(signal.reason), { once: true });
-  });
 }
 
 // Waits for one step of a job, and ends the job at once when its document is
 // replaced meanwhile.
 async function until(job, step) {
-  job.stopped ??= abortion(job.signal);
-  // Whichever loses the race may fail later without anyone waiting on it.
-  job.stopped.catch(() => {});
+  // A step that loses the race may fail later without anyone waiting on it.
   Promise.resolve(step).catch(() => {});
   const value = await Promise.race([step, job.stopped]);
   job.signal.throwIfAborted();

@@ -1,0 +1,238 @@
+// One OCR recognition (web/ocr-run.js) against a stand-in engine whose steps
+// the tests settle by hand: the options, the progress texts, both time
+// limits, engine failures at any stage, and the worker's end in every case.
+import assert from "node:assert/strict";
+import { afterEach, beforeEach, describe, mock, test } from "node:test";
+import { RECOGNITION_LIMIT_MS, START_LIMIT_MS, recognizePicture } from "../../web/ocr-run.js";
+
+const ENGINE_FAILED = "El motor OCR no pudo leer esta página. Puedes volver a intentarlo.";
+const START_TOO_LONG = "El OCR tardó demasiado en iniciarse. Los demás controles ya están disponibles.";
+const RECOGNITION_TOO_LONG = "El OCR tardó demasiado en reconocer la página.";
+
+// setImmediate is not mocked: this lets every pending promise step run.
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+// An engine whose worker creation and recognition wait until the test
+// settles them; `log` sends a progress report as the engine would.
+function standInEngine() {
+  const creation = deferred();
+  const recognition = deferred();
+  const state = { created: [], options: null, terminated: 0, pictures: [] };
+  const worker = {
+    recognize(picture) {
+      state.pictures.push(picture);
+      return recognition.promise;
+    },
+    terminate() {
+      state.terminated += 1;
+      return Promise.resolve();
+    },
+  };
+  const engine = {
+    createWorker(language, mode, options) {
+      state.created.push([language, mode]);
+      state.options = options;
+      return creation.promise;
+    },
+  };
+  return {
+    engine,
+    state,
+    startWorker: () => creation.resolve(worker),
+    failStart: (reason) => creation.reject(reason),
+    finish: (text) => recognition.resolve({ data: { text } }),
+    failRecognition: (reason) => recognition.reject(reason),
+    log: (message) => state.options.logger(message),
+    engineError: (reason) => state.options.errorHandler(reason),
+  };
+}
+
+// Starts a recognition; its outcome is kept so tests can look at it later.
+function start(standIn, signal) {
+  const reports = [];
+  const outcome = { settled: false };
+  const run = recognizePicture(standIn.engine, "lienzo", { report: (text) => reports.push(text), signal }).then(
+    (text) => Object.assign(outcome, { settled: true, text }),
+    (error) => Object.assign(outcome, { settled: true, error }),
+  );
+  return { reports, outcome, run };
+}
+
+beforeEach(() => mock.timers.enable({ apis: ["setTimeout"] }));
+afterEach(() => mock.timers.reset());
+
+describe("a recognition that works", () => {
+  test("asks for Spanish, LSTM only, the shipped files and no browser storage", async () => {
+    const standIn = standInEngine();
+    const { run } = start(standIn);
+    await settle();
+    assert.deepEqual(standIn.state.created, [["spa", 1]]);
+    const { workerPath, corePath, langPath, workerBlobURL, gzip, cacheMethod, logger, errorHandler } = standIn.state.options;
+    assert.match(workerPath, /^file:.*\/web\/vendor\/ocr\/worker\.min\.js$/);
+    assert.match(corePath, /\/web\/vendor\/ocr\/tesseract-core-lstm\.wasm\.js$/);
+    assert.match(langPath, /\/web\/vendor\/ocr$/, "the language folder has no trailing slash");
+    assert.deepEqual([workerBlobURL, gzip, cacheMethod], [false, false, "none"]);
+    assert.equal(typeof logger, "function");
+    assert.equal(typeof errorHandler, "function");
+    standIn.startWorker();
+    await settle();
+    standIn.finish("");
+    await run;
+  });
+
+  test("reports its progress, gives the trimmed text and ends its worker", async () => {
+    const standIn = standInEngine();
+    const { reports, outcome } = start(standIn);
+    await settle();
+    standIn.log({ status: "loading tesseract core", progress: 1 });
+    standIn.log({ status: "loading language traineddata", progress: 0.5 });
+    standIn.startWorker();
+    await settle();
+    assert.deepEqual(standIn.state.pictures, ["lienzo"]);
+    standIn.log({ status: "recognizing text", progress: 0.426 });
+    standIn.log({ status: "recognizing text", progress: 1 });
+    standIn.finish("\n  Señor Núñez\n¿Qué tal?  \n");
+    await settle();
+    assert.deepEqual(outcome, { settled: true, text: "Señor Núñez\n¿Qué tal?" });
+    assert.equal(standIn.state.terminated, 1);
+    // A late report no longer reaches the status line.
+    standIn.log({ status: "recognizing text", progress: 0.5 });
+    assert.deepEqual(reports, [
+      "Preparando OCR en español…",
+      "Cargando idioma español…",
+      "Reconociendo texto · 43 %",
+      "Reconociendo texto · 100 %",
+    ]);
+  });
+});
+
+describe("time limits", () => {
+  test("a start that never ends fails after 25 s; the worker is ended once it exists", async () => {
+    const standIn = standInEngine();
+    const { outcome } = start(standIn);
+    await settle();
+    mock.timers.tick(START_LIMIT_MS - 1);
+    await settle();
+    assert.equal(outcome.settled, false, "still waiting just before the limit");
+    mock.timers.tick(1);
+    await settle();
+    assert.equal(outcome.error?.message, START_TOO_LONG);
+    assert.equal(standIn.state.terminated, 0);
+    standIn.startWorker();
+    await settle();
+    assert.equal(standIn.state.terminated, 1);
+  });
+
+  test("a start that fails after the limit is ignored", async () => {
+    const standIn = standInEngine();
+    const { outcome } = start(standIn);
+    await settle();
+    mock.timers.tick(START_LIMIT_MS);
+    await settle();
+    standIn.failStart("Network error while fetching spa.traineddata");
+    await settle();
+    assert.equal(outcome.error?.message, START_TOO_LONG);
+    assert.equal(standIn.state.terminated, 0);
+  });
+
+  test("a recognition that never ends fails after 60 s and its worker is ended", async () => {
+    const standIn = standInEngine();
+    const { outcome } = start(standIn);
+    await settle();
+    mock.timers.tick(START_LIMIT_MS - 1000);
+    standIn.startWorker();
+    await settle();
+    // The start's timer is gone: its limit passing now changes nothing.
+    mock.timers.tick(RECOGNITION_LIMIT_MS - 1);
+    await settle();
+    assert.equal(outcome.settled, false);
+    mock.timers.tick(1);
+    await settle();
+    assert.equal(outcome.error?.message, RECOGNITION_TOO_LONG);
+    assert.equal(standIn.state.terminated, 1);
+  });
+});
+
+describe("engine failures", () => {
+  const cases = [
+    {
+      why: "the error handler during a model load that never settles",
+      act: async (standIn) => standIn.engineError("Error: failed to load spa.traineddata"),
+      terminatedAfter: async (standIn) => {
+        standIn.startWorker();
+        await settle();
+      },
+    },
+    { why: "a rejected creation", act: async (standIn) => standIn.failStart("Error: worker script not found") },
+    {
+      why: "a rejected recognition",
+      act: async (standIn) => {
+        standIn.startWorker();
+        await settle();
+        standIn.failRecognition("RuntimeError: memory access out of bounds");
+      },
+    },
+    {
+      why: "the error handler while recognising",
+      act: async (standIn) => {
+        standIn.startWorker();
+        await settle();
+        standIn.engineError("RuntimeError: unreachable");
+      },
+    },
+  ];
+  for (const { why, act, terminatedAfter } of cases) {
+    test(`${why} fails with the engine's fixed message`, async () => {
+      const standIn = standInEngine();
+      const { outcome } = start(standIn);
+      await settle();
+      await act(standIn);
+      await settle();
+      assert.equal(outcome.error?.message, ENGINE_FAILED);
+      if (terminatedAfter) await terminatedAfter(standIn);
+      const startedWorker = why !== "a rejected creation";
+      assert.equal(standIn.state.terminated, startedWorker ? 1 : 0);
+    });
+  }
+
+  test("an engine that is not there fails the same way", async () => {
+    const result = recognizePicture(undefined, "lienzo");
+    await assert.rejects(result, { message: ENGINE_FAILED });
+  });
+});
+
+describe("abort", () => {
+  test("ends the recognition at once with the signal's reason and ends the worker", async () => {
+    const standIn = standInEngine();
+    const control = new AbortController();
+    const { reports, outcome } = start(standIn, control.signal);
+    await settle();
+    standIn.startWorker();
+    await settle();
+    const reason = new Error("otro documento");
+    control.abort(reason);
+    await settle();
+    assert.equal(outcome.error, reason);
+    assert.equal(standIn.state.terminated, 1);
+    standIn.log({ status: "recognizing text", progress: 0.9 });
+    assert.deepEqual(reports, ["Preparando OCR en español…"]);
+  });
+
+  test("an aborted signal starts no worker", async () => {
+    const standIn = standInEngine();
+    const control = new AbortController();
+    control.abort(new Error("ya no"));
+    await assert.rejects(recognizePicture(standIn.engine, "lienzo", { signal: control.signal }), { message: "ya no" });
+    assert.deepEqual(standIn.state.created, []);
+  });
+});
