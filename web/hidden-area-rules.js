@@ -93,13 +93,25 @@ function tapStatus(outcome) {
   return { corner: TEXT.oppositeCorner, tooClose: TEXT.tooClose, marked: TEXT.marked }[outcome] ?? null;
 }
 
+// Pointer events come in whole CSS pixels, so a tap never lands beyond the
+// last pixel: one this close to an edge counts as on it, or a page could
+// never be covered up to its right and bottom edges.
+const EDGE_SNAP_PIXELS = 2;
+
+function snappedFraction(offset, length) {
+  if (offset < EDGE_SNAP_PIXELS) return 0;
+  if (offset > length - EDGE_SNAP_PIXELS) return 1;
+  return offset / length;
+}
+
 // Page fractions of a pointer at (clientX, clientY) over an element whose
-// displayed box is `box` (left, top, width, height); null without a box.
+// displayed box is `box` (left, top, width, height, CSS pixels); null
+// without a box.
 function fractionIn(box, clientX, clientY) {
   if (!(box.width > 0 && box.height > 0)) return null;
   return {
-    x: clampFraction((clientX - box.left) / box.width),
-    y: clampFraction((clientY - box.top) / box.height),
+    x: snappedFraction(clientX - box.left, box.width),
+    y: snappedFraction(clientY - box.top, box.height),
   };
 }
 
@@ -152,31 +164,30 @@ function dropEmptyEntries(PDFName, pageNode) {
 // Rebuilds a document of `pageCount` pages from page images only. pageImage(n)
 // resolves with { jpeg (data URL or bytes), width, height (points, as shown) }
 // and is asked for one page at a time, so one image is held besides the PDF.
-// Resolves with the PDF's bytes, or null as soon as stillCurrent() says the
-// document was replaced (nothing of it may reach the next one).
-async function rebuildFromImages({ PDFLib, pageCount, pageImage, say, stillCurrent }) {
+// Resolves with the PDF's bytes; rejects with the signal's reason as soon as
+// the document is replaced, so nothing of it reaches the next one.
+async function rebuildFromImages({ PDFLib, pageCount, pageImage, say, signal }) {
   // Without this pdf-lib writes its own producer, creator and dates. The copy
   // keeps no document information at all: no dictionary, no XMP, no /ID.
   const pdf = await PDFLib.PDFDocument.create({ updateMetadata: false });
   for (let number = 1; number <= pageCount; number += 1) {
-    if (!stillCurrent()) return null;
+    signal.throwIfAborted();
     say(progressText(number, pageCount));
     const { jpeg, width, height } = await pageImage(number);
-    if (!stillCurrent()) return null;
+    signal.throwIfAborted();
     const image = await pdf.embedJpg(jpeg);
     const page = pdf.addPage([width, height]);
     page.drawImage(image, { x: 0, y: 0, width, height });
     dropEmptyEntries(PDFLib.PDFName, page.node);
   }
   const bytes = await pdf.save();
-  return stillCurrent() ? bytes : null;
+  signal.throwIfAborted();
+  return bytes;
 }
 
 export {
   COPY_JPEG_QUALITY,
-  COPY_PAGE_LIMIT,
   COPY_PIXEL_LIMIT,
-  MIN_AREA_SIDE,
   TEXT,
   areaPixels,
   copyRefusal,
@@ -184,7 +195,6 @@ export {
   createMarks,
   fractionIn,
   hiddenCopyName,
-  progressText,
   rebuildFromImages,
   tapStatus,
 };

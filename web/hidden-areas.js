@@ -98,9 +98,10 @@ function undoOnShownPage() {
   tools.say(TEXT.undone);
 }
 
-// Page `number` rendered off-screen with its areas painted in, as a JPEG.
-async function coveredPageImage(number) {
-  const { canvas, context, viewport } = await tools.raster(number, COPY_PIXEL_LIMIT);
+// Page `number` of the job's document rendered off-screen with its areas
+// painted in, as a JPEG.
+async function coveredPageImage(job, number) {
+  const { canvas, context, viewport } = await tools.raster(job, number, COPY_PIXEL_LIMIT);
   try {
     drawMasks(context, number, canvas.width, canvas.height);
     const jpeg = canvas.toDataURL("image/jpeg", COPY_JPEG_QUALITY);
@@ -115,32 +116,36 @@ async function coveredPageImage(number) {
   }
 }
 
-async function saveCopy() {
-  const doc = tools.getDocument();
-  const name = tools.getName();
-  const refusal = copyRefusal(marks.masks, doc.numPages);
+async function saveCopy(job) {
+  const refusal = copyRefusal(marks.masks, job.doc.numPages);
   if (refusal !== null) throw new Error(refusal);
-  // A document dropped onto the window meanwhile ends the copy without a
-  // word: its status line and its name belong to the new document.
-  const stillCurrent = () => tools.getDocument() === doc;
+  // A document dropped onto the window meanwhile aborts the job: the copy
+  // ends there, and the status line and the name belong to the new document.
+  const say = (text) => {
+    if (!job.signal.aborted) tools.say(text);
+  };
   const bytes = await rebuildFromImages({
     PDFLib: window.PDFLib,
-    pageCount: doc.numPages,
-    pageImage: coveredPageImage,
-    say: tools.say,
-    stillCurrent,
+    pageCount: job.doc.numPages,
+    pageImage: (number) => coveredPageImage(job, number),
+    say,
+    signal: job.signal,
   });
-  if (bytes === null) return;
-  await transfer(new Blob([bytes], { type: "application/pdf" }), { name: hiddenCopyName(name), action: "save" });
-  if (stillCurrent()) tools.say(TEXT.copyReady);
+  await transfer(new Blob([bytes], { type: "application/pdf" }), { name: hiddenCopyName(job.name), action: "save" });
+  say(TEXT.copyReady);
 }
 
 // Installs the tap handler and the three buttons, once. `deps` are the reader
-// tools' pieces: redraw() draws the shown page again with its overlays;
-// run(tool) is the runner; isBusy(); getDocument(), getName() and getPage()
-// give the current document, its name and the shown page; raster(number,
-// limit) renders a page off-screen ({ canvas, context, viewport at scale 1 });
-// say(text) writes the tools' status line.
+// tools' pieces:
+//   redraw()        draws the shown page again with its overlays;
+//   run(tool)       the runner: calls tool(job) unless busy or without a
+//                   document; a job is { doc, name, signal }, its signal
+//                   aborted when the viewer hands over another document;
+//   isBusy()        whether the runner runs a tool;
+//   getDocument(), getPage()  the open document (or null), the shown page;
+//   raster(job, number, limit)  the off-screen rendering of a page of the
+//                   job's document: { canvas, context, viewport at scale 1 };
+//   say(text)       writes the tools' status line.
 function connectHiddenAreas(deps) {
   if (tools !== null) throw new Error("The hidden-area tools are connected already.");
   tools = deps;

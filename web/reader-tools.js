@@ -6,6 +6,7 @@
 import { officeFile, rowsOf } from "./convert.js";
 import { transfer } from "./device.js";
 import { recognizePicture, whenAborted } from "./ocr-run.js";
+import { connectHiddenAreas, drawMasks, resetHiddenAreas } from "./hidden-areas.js";
 import {
   exportName,
   exportRows,
@@ -94,25 +95,20 @@ let documentChange = new AbortController();
 
 // ---- Hidden areas ---------------------------------------------------------
 
-// Page number → that page's areas, as fractions of the displayed page.
-let masks = new Map();
-let corner = null;
-let marking = false;
-let redrawPage = () => {};
-
-function resetHiddenAreas() {
-  masks = new Map();
-  corner = null;
-  marking = false;
-  ui.mask?.setAttribute("aria-pressed", "false");
-}
-
-// Called after every drawing of the shown page and on every off-screen page
-// picture of a copy; there are no areas to paint yet.
-function drawMasks(context, pageNumber, width, height) {}
-
+// The marks and the rebuilt copy live in hidden-areas.js; they run through
+// this module's runner and off-screen pictures.
 function connectRedraw(redraw) {
-  redrawPage = redraw;
+  connectHiddenAreas({
+    redraw,
+    run: action,
+    isBusy: () => busy,
+    getDocument: () => currentDoc,
+    getPage: () => viewPage(),
+    raster,
+    say: (text) => {
+      ui.status.textContent = text;
+    },
+  });
 }
 
 // ---- Jobs and the runner --------------------------------------------------
