@@ -1,6 +1,8 @@
 // The DOM-free rules of the hidden-area copies: the marks of one document,
 // their pixels on a page image, and the copy rebuilt from page images only.
 
+import { baseName } from "./reader-rules.js";
+
 // Smallest side of an area, as a fraction of the page (0.4 %).
 const MIN_AREA_SIDE = 0.004;
 const COPY_PAGE_LIMIT = 30;
@@ -137,7 +139,7 @@ function cornerSquare(corner, width, height) {
 }
 
 function hiddenCopyName(name) {
-  return `${String(name).replace(/\.pdf$/i, "")}${COPY_SUFFIX}`;
+  return `${baseName(name)}${COPY_SUFFIX}`;
 }
 
 // The refusal that stops a copy before any page is drawn, or null.

@@ -15,7 +15,7 @@ import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 
 import { rowsOf, officeFile, columnLetters, xmlText, pictureExtent } from "../../web/convert.js";
 import {
-  convertWithLibreOffice, readConverted, TEXT_UTF8, CSV_ALL_SHEETS_TYPED, PDF,
+  convertWithLibreOffice, readConverted, typedCsv, TEXT_UTF8, CSV_ALL_SHEETS_TYPED, PDF,
 } from "../lib/libreoffice.mjs";
 
 // The page loads JSZip as a classic script and passes window.JSZip; here the
@@ -391,39 +391,6 @@ describe("officeFile: workbook", () => {
 });
 
 // ---- LibreOffice reads the packages -------------------------------------
-
-// Reads LibreOffice's CSV export (text quoted, numbers bare) into typed
-// cells: strings for text, numbers for numbers, null for empty cells; trailing
-// empty cells are dropped so an empty row is [].
-function typedCsv(text) {
-  const lines = text.split(/\r?\n/);
-  if (lines.at(-1) === "") lines.pop();
-  return lines.map((line) => {
-    const cells = [];
-    for (let i = 0; i <= line.length; i += 1) {
-      if (line[i] === '"') {
-        let value = "";
-        for (i += 1; ; i += 2) {
-          const quote = line.indexOf('"', i);
-          value += line.slice(i, quote);
-          i = quote;
-          if (line[i + 1] !== '"') break;
-          value += '"';
-        }
-        cells.push(value);
-        i += 1;
-      } else {
-        const comma = line.indexOf(",", i);
-        const end = comma === -1 ? line.length : comma;
-        const raw = line.slice(i, end);
-        cells.push(raw === "" ? null : (Number.isNaN(Number(raw)) ? `bare:${raw}` : Number(raw)));
-        i = end;
-      }
-    }
-    while (cells.length > 0 && cells.at(-1) === null) cells.pop();
-    return cells;
-  });
-}
 
 function pdfText(pdfPath, page) {
   return execFileSync("pdftotext", ["-layout", "-f", String(page), "-l", String(page), pdfPath, "-"], { encoding: "utf8" });

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser } from "../lib/browser.mjs";
-import { CSV_ALL_SHEETS_TYPED, convertWithLibreOffice, readConverted } from "../lib/libreoffice.mjs";
+import { CSV_ALL_SHEETS_TYPED, convertWithLibreOffice, readConverted, typedCsv } from "../lib/libreoffice.mjs";
 import { startServer } from "../lib/serve.mjs";
 import { COMB, RULED, UNRULED, makeTableFixture } from "../fixtures/make-table-fixture.mjs";
 import { openReader } from "./reader-page.mjs";
@@ -155,38 +155,6 @@ async function makePreview(page) {
   await statusBecomes(page, TEXT.review);
   assert.equal(await previewShown(page), true);
   return previewTexts(page);
-}
-
-// LibreOffice's CSV of each sheet (text quoted, numbers bare) as typed cells:
-// strings, numbers, and null for an empty cell; trailing empties dropped.
-function typedCsv(text) {
-  const lines = text.split(/\r?\n/);
-  if (lines.at(-1) === "") lines.pop();
-  return lines.map((line) => {
-    const cells = [];
-    for (let i = 0; i <= line.length; i += 1) {
-      if (line[i] === '"') {
-        let value = "";
-        for (i += 1; ; i += 2) {
-          const quote = line.indexOf('"', i);
-          value += line.slice(i, quote);
-          i = quote;
-          if (line[i + 1] !== '"') break;
-          value += '"';
-        }
-        cells.push(value);
-        i += 1;
-      } else {
-        const comma = line.indexOf(",", i);
-        const end = comma === -1 ? line.length : comma;
-        const raw = line.slice(i, end);
-        cells.push(raw === "" ? null : (Number.isNaN(Number(raw)) ? `bare:${raw}` : Number(raw)));
-        i = end;
-      }
-    }
-    while (cells.length > 0 && cells.at(-1) === null) cells.pop();
-    return cells;
-  });
 }
 
 // Fractions just outside the ruled table's frame, so the frame hugs the area's
