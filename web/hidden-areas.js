@@ -153,7 +153,7 @@ function connectHiddenAreas(deps) {
   ui.canvas.addEventListener("click", tapCanvas);
   ui.mask.addEventListener("click", toggleMarking);
   ui.unmask.addEventListener("click", undoOnShownPage);
-  ui.save.addEventListener("click", () => tools.run(saveCopy));
+  ui.save.addEventListener("click", () => tools.run(saveCopy, ui.save));
 }
 
 // A copy of the marks as they stand, for the reader tools and for tests.

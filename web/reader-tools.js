@@ -155,7 +155,9 @@ function setRunnerControlsDisabled(disabled) {
   for (const control of ui.runnerControls) control.disabled = disabled;
 }
 
-async function action(tool) {
+// `control`, the button that started the tool, gets the keyboard focus back
+// when disabling it while the tool ran had sent the focus away.
+async function action(tool, control) {
   if (!currentDoc || busy) return;
   busy = true;
   setRunnerControlsDisabled(true);
@@ -168,6 +170,7 @@ async function action(tool) {
   } finally {
     busy = false;
     setRunnerControlsDisabled(false);
+    if (control && (document.activeElement === null || document.activeElement === document.body)) control.focus();
   }
 }
 
@@ -354,7 +357,7 @@ function setDocument(doc, name, viewer) {
 }
 
 function connectControls() {
-  const run = (control, tool) => control.addEventListener("click", () => action(tool));
+  const run = (control, tool) => control.addEventListener("click", () => action(tool, control));
   run(ui.print, (job) => handOverDocument(job, "print"));
   run(ui.share, (job) => handOverDocument(job, "share"));
   run(ui.word, (job) => exportDocument(job, "docx"));

@@ -19,9 +19,6 @@
 namespace folvento {
 namespace {
 
-constexpr const char* windowFailureText =
-    "No se pudo abrir la ventana. Comprueba que Microsoft Edge WebView2 Runtime esté instalado.";
-
 // Everything the run acquires. Declared before the clean-up stack, so that
 // the clean-up steps, which refer to these, run while they still exist.
 struct ViewerResources {
@@ -36,13 +33,16 @@ struct ViewerResources {
     std::unique_ptr<DroppedFileForwarder> dropForwarder;
 };
 
-platform::WindowSettings windowSettings(const std::filesystem::path& cacheFolder, const std::string& address) {
+platform::WindowSettings windowSettings(const std::filesystem::path& cacheFolder, const std::string& address,
+                                        const ViewerHooks& hooks) {
     return {
         .title = "Folvento PDF",
         .outerWidth = 1060,
         .outerHeight = 780,
         .userDataFolder = cacheFolder / "FolventoPDF" / "WebView2",
         .allowedOrigin = "http://" + address,
+        .printToFileForTests = hooks.printToFile,
+        .pageEventSentForTests = hooks.pageEventSent,
     };
 }
 
@@ -79,8 +79,8 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
     const std::string startUrl = "http://" + address + urlPrefix;
     FOLVENTO_ASSIGN_OR_RETURN(std::filesystem::path cacheFolder, platform::userCacheFolder());
 
-    auto created = platform::createBrowserWindow(windowSettings(cacheFolder, address));
-    if (!created) return fail(windowFailureText);
+    auto created = platform::createBrowserWindow(windowSettings(cacheFolder, address, hooks));
+    if (!created) return fail(platform::windowUnavailableText());
     held.window = std::move(*created);
     cleanups.add([&] { held.window.reset(); });
 

@@ -1,5 +1,7 @@
 #pragma once
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/failure.h"
@@ -9,6 +11,10 @@ namespace folvento {
 struct ViewerHooks {
     // Test builds only: learns the start URL once the server serves.
     std::function<void(const std::string& startUrl)> startUrlReady;
+    // Test builds only: window.print() writes this PDF instead of opening the print dialog.
+    std::optional<std::filesystem::path> printToFile;
+    // Test builds only: learns every event the host dispatches on the page.
+    std::function<void(const std::string& eventName, const std::string& detailJson)> pageEventSent;
 };
 
 // One viewer run: checks the start file, serves the tree on loopback under a

@@ -1,14 +1,24 @@
 // FolventoPDF-test: the viewer exactly as shipped, but it prints the start URL
-// on its standard output so that window tests can talk to its server. Built
-// for the tests only, never installed.
+// and then every event the host dispatches on the page ("event NAME DETAIL")
+// on its standard output, so that window tests can talk to its server and see
+// what the page was told; with a second argument, window.print() writes that
+// PDF file instead of opening the print dialog. Built for the tests only,
+// never installed.
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/viewer_run.h"
 #include "platform/browser_window.h"
 
 int main(int argc, char** argv) {
-    folvento::ViewerHooks hooks{.startUrlReady = [](const std::string& url) { std::cout << url << std::endl; }};
+    folvento::ViewerHooks hooks{
+        .startUrlReady = [](const std::string& url) { std::cout << url << std::endl; },
+        .printToFile = argc > 2 ? std::optional<std::filesystem::path>(argv[2]) : std::nullopt,
+        .pageEventSent = [](const std::string& eventName, const std::string& detailJson) {
+            std::cout << "event " << eventName << ' ' << detailJson << std::endl;
+        },
+    };
     auto outcome = folvento::runViewer(argc > 1 ? argv[1] : "", hooks);
     if (!outcome) {
         folvento::platform::showMessage("Folvento PDF", outcome.error().text());

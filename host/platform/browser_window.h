@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct WindowSettings {
     int outerHeight = 0;
     std::filesystem::path userDataFolder;  // browser-view data, created when missing
     std::string allowedOrigin;             // "http://127.0.0.1:PORT": the only origin navigated to
+    // Test builds only; the shipped program leaves both unset, so that
+    // window.print() opens the system's print dialog.
+    std::optional<std::filesystem::path> printToFileForTests;  // window.print() writes this PDF instead
+    // Learns every event dispatched on the page (see notifyPage).
+    std::function<void(const std::string& eventName, const std::string& detailJson)> pageEventSentForTests;
 };
 
 // A host function callable from page script. It receives exactly the declared
@@ -50,6 +56,10 @@ public:
 
 // The window is visible and focused when this returns.
 Result<std::unique_ptr<BrowserWindow>> createBrowserWindow(const WindowSettings& settings);
+
+// What the user is told when the window cannot be created: it names the
+// browser-view runtime this platform needs.
+std::string windowUnavailableText();
 
 // Modal box with no owner: caption, one OK button, information icon. Returns
 // when dismissed.

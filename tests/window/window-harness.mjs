@@ -5,6 +5,7 @@ import { execFile, spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readlinkSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { pathToFileURL } from "node:url";
 import { promisify } from "node:util";
 
 const run = promisify(execFile);
@@ -12,7 +13,7 @@ export const buildDir = process.env.FOLVENTO_BUILD_DIR ?? new URL("../../build",
 
 // A run of the program with a HOME of its own (or the given one, which then
 // stays for its owner to remove).
-export function startProgram(args, { executable = "FolventoPDF", executablePath, home: givenHome } = {}) {
+export function startProgram(args, { executable = "FolventoPDF", executablePath, home: givenHome, env: extraEnv = {} } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "folvento-window-"));
   const child = spawn(executablePath ?? join(buildDir, "bin", executable), args, {
     env: {
@@ -24,6 +25,7 @@ export function startProgram(args, { executable = "FolventoPDF", executablePath,
       LANG: "C.UTF-8",
       GSETTINGS_BACKEND: "memory",
       NO_AT_BRIDGE: "1",
+      ...extraEnv,
     },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -184,5 +186,111 @@ export async function waitForWindowText(windowId, pattern, timeoutMs = 10000) {
     const text = await readWindowText(windowId);
     if (pattern.test(text) || Date.now() > end) return text;
     await sleep(300);
+  }
+}
+
+// Share of pixels in the lower part of the window (the sheet) that are white
+// page paper and of those that are dark ink.
+export function sheetInk({ width, height, pixels }) {
+  let paper = 0;
+  let ink = 0;
+  const top = Math.floor(height * 0.3);
+  for (let y = top; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 3;
+      const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
+      if (r > 245 && g > 245 && b > 245) paper++;
+      else if (r < 60 && g < 60 && b < 60) ink++;
+    }
+  }
+  const total = width * (height - top);
+  return { paper: paper / total, ink: ink / total };
+}
+
+// The page is drawn once the sheet shows white paper with dark text on it.
+export async function waitForPageShown(windowId, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const shown = sheetInk(await capture(windowId));
+    if (shown.paper > 0.2 && shown.ink > 0.0005) return shown;
+    if (Date.now() > end) throw new Error(`no page drawn: ${JSON.stringify(shown)}`);
+    await sleep(250);
+  }
+}
+
+// Events that FolventoPDF-test reports having dispatched on the page, one
+// "event NAME DETAIL" line each: [{ name, detail }].
+export function pageEvents(viewer, name) {
+  const events = [];
+  for (const line of viewer.output().stdout.split("\n")) {
+    const match = /^event (\S+) (.*)$/.exec(line);
+    if (match && (name === undefined || match[1] === name)) events.push({ name: match[1], detail: JSON.parse(match[2]) });
+  }
+  return events;
+}
+
+export async function waitForPageEvents(viewer, name, count, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const events = pageEvents(viewer, name);
+    if (events.length >= count) return events;
+    if (Date.now() > end) throw new Error(`${events.length} of ${count} "${name}" events: ${JSON.stringify(viewer.output())}`);
+    await sleep(200);
+  }
+}
+
+// The clipboard in one format, as another program pastes it; null when no
+// program offers that format.
+export async function readClipboard(target) {
+  try {
+    const { stdout } = await run("xclip", ["-o", "-selection", "clipboard", "-t", target], { timeout: 5000 });
+    return stdout;
+  } catch {
+    return null;  // xclip exits 1: "target … not available"
+  }
+}
+
+export async function waitForClipboard(target, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const text = await readClipboard(target);
+    if (text !== null) return text;
+    if (Date.now() > end) throw new Error(`nothing offers ${target} on the clipboard`);
+    await sleep(250);
+  }
+}
+
+// Presses at (x0, y0), moves in small steps to (x1, y1) and releases, as a
+// hand would; drags need several motions to start and to be accepted.
+export async function dragWithPointer(x0, y0, x1, y1) {
+  const steps = 24;
+  const args = ["mousemove", x0, y0, "sleep", 0.2, "mousedown", 1, "sleep", 0.2];
+  for (let i = 1; i <= steps; i++) {
+    args.push("mousemove", Math.round(x0 + ((x1 - x0) * i) / steps), Math.round(y0 + ((y1 - y0) * i) / steps), "sleep", 0.05);
+  }
+  args.push("sleep", 0.4, "mousemove", x1 + 1, y1, "sleep", 0.4, "mouseup", 1);
+  await run("xdotool", args.map(String));
+}
+
+// Drags a file from another program (the platform smoke test's drag source,
+// a small window in the screen's top-left corner) to (x, y) on the screen.
+export async function dropFileAt(path, x, y) {
+  const source = spawn(join(buildDir, "bin", "platform_smoke"), ["--drag-source", pathToFileURL(path).href], {
+    env: { ...process.env, GSETTINGS_BACKEND: "memory", NO_AT_BRIDGE: "1" },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  try {
+    let output = "";
+    source.stdout.on("data", (chunk) => (output += chunk));
+    const end = Date.now() + 10000;
+    let ready;
+    while (!(ready = /ready (-?\d+) (-?\d+) (\d+) (\d+)/.exec(output))) {
+      if (Date.now() > end || source.exitCode !== null) throw new Error(`the drag source did not show: ${output}`);
+      await sleep(50);
+    }
+    const [left, top, width, height] = ready.slice(1).map(Number);
+    await dragWithPointer(left + Math.floor(width / 2), top + Math.floor(height / 2), x, y);
+  } finally {
+    if (source.exitCode === null) source.kill("SIGTERM");
   }
 }

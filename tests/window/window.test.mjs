@@ -7,13 +7,13 @@ import { after, before, describe, test } from "node:test";
 
 import { PDFDocument, StandardFonts, rgb } from "pdf-lib";
 import {
-  capture,
   childrenOf,
   closeByWindowManager,
   frameExtents,
   listeningSocketsOf,
   pressKeys,
   processAlive,
+  waitForPageShown,
   waitForWindowText,
   savePng,
   sleep,
@@ -37,35 +37,6 @@ before(async () => {
   writeFileSync(fixtures["portada.pdf"], await pdf.save());
 });
 after(() => rmSync(fixtureFolder, { recursive: true, force: true }));
-
-// Share of pixels in the lower part of the window (the sheet) that are white
-// page paper and of those that are dark ink.
-function sheetInk({ width, height, pixels }) {
-  let paper = 0;
-  let ink = 0;
-  const top = Math.floor(height * 0.3);
-  for (let y = top; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const i = (y * width + x) * 3;
-      const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
-      if (r > 245 && g > 245 && b > 245) paper++;
-      else if (r < 60 && g < 60 && b < 60) ink++;
-    }
-  }
-  const total = width * (height - top);
-  return { paper: paper / total, ink: ink / total };
-}
-
-// The page is drawn once the sheet shows white paper with dark text on it.
-async function waitForPageShown(windowId, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const shown = sheetInk(await capture(windowId));
-    if (shown.paper > 0.2 && shown.ink > 0.0005) return shown;
-    if (Date.now() > end) throw new Error(`no page drawn: ${JSON.stringify(shown)}`);
-    await sleep(250);
-  }
-}
 
 async function expectCleanExit(viewer) {
   const pid = viewer.child.pid;
@@ -148,5 +119,14 @@ describe("the viewer window", () => {
       const outcome = await Promise.race([viewer.exited, sleep(10000).then(() => ({ code: "timeout" }))]);
       assert.equal(outcome.code, 1);
     }
+  });
+
+  test("without a display the window cannot be created, and the failure names what is needed", async (t) => {
+    const viewer = startProgram([], { env: { DISPLAY: "", WAYLAND_DISPLAY: "" } });
+    t.after(viewer.cleanup);
+    const outcome = await Promise.race([viewer.exited, sleep(15000).then(() => ({ code: "timeout" }))]);
+    assert.equal(outcome.code, 1);
+    // With no display even the message box falls back to the error stream.
+    assert.match(viewer.output().stderr, /No se pudo abrir la ventana\. Comprueba que WebKitGTK 4\.1/);
   });
 });

@@ -7,11 +7,13 @@
 
 #include "platform/browser_window.h"
 #include "platform/linux/bridge_script.h"
+#include "platform/linux/downloads.h"
 #include "platform/linux/file_drop.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_session.h"
 #include "platform/linux/host_bridge.h"
 #include "platform/linux/navigation_policy.h"
+#include "platform/linux/print_to_file.h"
 #include "platform/linux/web_context.h"
 #include "platform/linux/window_placement.h"
 
@@ -69,11 +71,14 @@ private:
     GtkWindow* window_ = nullptr;  // none once destroyed
     std::unique_ptr<linux_gtk::HostBridge> bridge_;
     std::unique_ptr<linux_gtk::FileDropCatcher> fileDrop_;
+    std::unique_ptr<linux_gtk::DownloadKeeper> downloads_;
+    std::function<void(const std::string&, const std::string&)> pageEventSent_;
     bool running_ = false;
 };
 
 GtkBrowserWindow::~GtkBrowserWindow() {
     if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+    downloads_.reset();
     fileDrop_.reset();
     bridge_.reset();
     if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
@@ -84,6 +89,11 @@ Status GtkBrowserWindow::create(const WindowSettings& settings) {
     view_.reset(createView(context_.get()));
     bridge_ = std::make_unique<linux_gtk::HostBridge>(view_.get(), allowedOrigin_);
     fileDrop_ = std::make_unique<linux_gtk::FileDropCatcher>(GTK_WIDGET(view_.get()));
+    downloads_ = std::make_unique<linux_gtk::DownloadKeeper>(
+        context_.get(), view_.get(),
+        [this](const std::string& eventName, const std::string& detailJson) { notifyPage(eventName, detailJson); });
+    pageEventSent_ = settings.pageEventSentForTests;
+    if (settings.printToFileForTests) FOLVENTO_TRY(linux_gtk::printToFile(view_.get(), *settings.printToFileForTests));
     connectViewSignals();
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -109,6 +119,10 @@ WebKitWebView* GtkBrowserWindow::createView(WebKitWebContext* context) {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // WebKitGTK 2.50 prints GPU-backed canvases as black rectangles, and the
+    // pages print canvases. The pages read their canvases back (PDF.js, OCR)
+    // more than they draw, so the CPU costs little. Recheck on a newer WebKit.
+    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
     return view;
 }
 
@@ -120,6 +134,7 @@ void GtkBrowserWindow::connectViewSignals() {
 
 void GtkBrowserWindow::notifyPage(const std::string& eventName, const std::string& detailJson) {
     if (window_ == nullptr) return;
+    if (pageEventSent_) pageEventSent_(eventName, detailJson);
     const std::string script = linux_gtk::pageEventScript(eventName, detailJson);
     webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
@@ -190,6 +205,10 @@ gboolean GtkBrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
 }
 
 }  // namespace
+
+std::string windowUnavailableText() {
+    return "No se pudo abrir la ventana. Comprueba que WebKitGTK 4.1 (libwebkit2gtk-4.1) esté instalado.";
+}
 
 Result<std::unique_ptr<BrowserWindow>> createBrowserWindow(const WindowSettings& settings) {
     const auto origin = linux_gtk::originOf(settings.allowedOrigin);

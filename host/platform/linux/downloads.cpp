@@ -1,0 +1,239 @@
+#include "platform/linux/downloads.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "platform/linux/bridge_script.h"
+
+namespace folvento::platform::linux_gtk {
+
+namespace {
+
+constexpr std::size_t maximumNameBytes = 200;  // leaves room for " (9999)" within NAME_MAX
+constexpr int maximumNumber = 9999;
+
+// WebKit's suggested name has lost what a file system cannot hold (folders,
+// "?", leading dots), and sometimes gained an extension; the page wants to
+// hear about its file under the name it gave the link. A script in a world
+// of its own, out of the page's reach, notes the download name of every link
+// clicked; the host asks it once the download has ended.
+constexpr const char* recorderWorld = "folvento-descargas";
+constexpr const char* recorderScript = R"JS((() => {
+  "use strict";
+  const names = new Map();
+  window.addEventListener("click", (event) => {
+    const link = event.target instanceof Element ? event.target.closest("a[download]") : null;
+    if (!link) return;
+    names.delete(link.href);
+    names.set(link.href, link.getAttribute("download"));
+    if (names.size > 100) names.delete(names.keys().next().value);
+  }, true);
+  globalThis.folventoDownloadName = (url) => names.has(url) ? names.get(url) : null;
+})();
+)JS";
+
+// Offset of the extension's dot, or npos; a name's leading dot is not one.
+std::size_t extensionStart(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view::npos : dot;
+}
+
+// The longest prefix of `text` of at most `bytes` bytes that ends between two UTF-8 characters.
+std::string_view utf8Prefix(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string downloadFileName(std::string_view suggested) {
+    GCharPtr valid(g_utf8_make_valid(suggested.data(), static_cast<gssize>(suggested.size())));
+    std::string name;
+    for (const char* c = valid.get(); *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        name += (byte == '/' || byte < 0x20 || byte == 0x7f) ? '_' : *c;
+    }
+    // A leading dot would hide the file; spaces at either end are easily lost.
+    const std::size_t first = name.find_first_not_of(". ");
+    if (first == std::string::npos) return "Documento";
+    name.erase(0, first);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+
+    if (name.size() <= maximumNameBytes) return name;
+    std::size_t dot = extensionStart(name);
+    std::string extension = dot != std::string::npos && name.size() - dot <= 20 ? name.substr(dot) : "";
+    if (extension.empty()) dot = name.size();
+    const std::string stem(utf8Prefix(std::string_view(name).substr(0, dot), maximumNameBytes - extension.size()));
+    return stem + extension;
+}
+
+std::string numberedFileName(const std::string& name, int number) {
+    if (number == 0) return name;
+    const std::size_t dot = extensionStart(name);
+    const std::string suffix = " (" + std::to_string(number) + ")";
+    if (dot == std::string::npos) return name + suffix;
+    return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+Result<std::filesystem::path> reserveFreeFile(const std::filesystem::path& folder, const std::string& name) {
+    for (int number = 0; number <= maximumNumber; ++number) {
+        const auto candidate = folder / numberedFileName(name, number);
+        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            return candidate;
+        }
+        if (errno != EEXIST) return fail(Failure::fromErrno(errno, candidate.string()));
+    }
+    return fail("Ya hay demasiados archivos llamados «" + name + "» en " + folder.string() + ".");
+}
+
+Result<std::filesystem::path> downloadFolder() {
+    // NULL where no user-dirs configuration names the folder.
+    const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    const std::filesystem::path folder = configured != nullptr && configured[0] == '/'
+                                             ? std::filesystem::path(configured)
+                                             : std::filesystem::path(g_get_home_dir()) / "Downloads";
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return folder;
+    std::filesystem::create_directories(folder, error);
+    // Something other than a folder in its place reads best as "not a directory".
+    std::error_code ignored;
+    if (error) return fail(Failure::fromErrno(std::filesystem::exists(folder, ignored) ? ENOTDIR : error.value(), folder.string()));
+    return folder;
+}
+
+std::string savedDetail(const std::string& name, const std::filesystem::path& path) {
+    return "{\"name\":" + javaScriptStringLiteral(name) + ",\"path\":" + javaScriptStringLiteral(path.string()) + "}";
+}
+
+std::string failedDetail(const std::string& name, const std::string& reason) {
+    // The page says which file could not be saved; the host adds only the system's reason.
+    return "{\"name\":" + javaScriptStringLiteral(name) + ",\"error\":" + javaScriptStringLiteral(reason) + "}";
+}
+
+namespace {
+
+Result<std::filesystem::path> reserveDownloadFile(const std::string& suggested) {
+    FOLVENTO_ASSIGN_OR_RETURN(const std::filesystem::path folder, downloadFolder());
+    return reserveFreeFile(folder, downloadFileName(suggested));
+}
+
+}  // namespace
+
+DownloadKeeper::DownloadKeeper(WebKitWebContext* context, WebKitWebView* view, NotifyPage notifyPage)
+    : context_(context), view_(view), notifyPage_(std::move(notifyPage)), alive_(std::make_shared<bool>(true)) {
+    startedId_ = g_signal_connect(context_, "download-started", G_CALLBACK(onStarted), this);
+    WebKitUserScript* script =
+        webkit_user_script_new_for_world(recorderScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, recorderWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), script);
+    webkit_user_script_unref(script);
+}
+
+DownloadKeeper::~DownloadKeeper() {
+    g_signal_handler_disconnect(context_, startedId_);
+    // A download cut off by the end of the window leaves no file behind.
+    for (auto& [download, tracked] : tracked_) {
+        g_signal_handlers_disconnect_by_data(download, this);
+        webkit_download_cancel(download);
+        if (!tracked.reserved.empty()) ::unlink(tracked.reserved.c_str());
+        g_object_unref(download);
+    }
+}
+
+void DownloadKeeper::onStarted(WebKitWebContext*, WebKitDownload* download, gpointer selfPointer) {
+    auto& self = *static_cast<DownloadKeeper*>(selfPointer);
+    Tracked tracked;
+    if (WebKitURIRequest* request = webkit_download_get_request(download)) {
+        if (const char* uri = webkit_uri_request_get_uri(request)) tracked.requestUri = uri;
+    }
+    self.tracked_.emplace(WEBKIT_DOWNLOAD(g_object_ref(download)), std::move(tracked));
+    g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), selfPointer);
+    g_signal_connect(download, "failed", G_CALLBACK(onFailed), selfPointer);
+    g_signal_connect(download, "finished", G_CALLBACK(onFinished), selfPointer);
+}
+
+gboolean DownloadKeeper::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer selfPointer) {
+    auto& self = *static_cast<DownloadKeeper*>(selfPointer);
+    const auto found = self.tracked_.find(download);
+    if (found == self.tracked_.end()) return FALSE;
+    Tracked& tracked = found->second;
+    tracked.suggestedName = suggested != nullptr ? suggested : "";
+
+    auto reserved = reserveDownloadFile(tracked.suggestedName);
+    if (!reserved) {
+        tracked.failure = reserved.error().text();
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    tracked.reserved = *reserved;
+    // The empty file is ours: WebKit may write over it.
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, tracked.reserved.c_str());
+    return TRUE;
+}
+
+void DownloadKeeper::onFailed(WebKitDownload* download, GError* error, gpointer selfPointer) {
+    auto& self = *static_cast<DownloadKeeper*>(selfPointer);
+    const auto found = self.tracked_.find(download);
+    if (found == self.tracked_.end()) return;
+    Tracked& tracked = found->second;
+    tracked.failed = true;
+    if (tracked.failure.empty() && error != nullptr && error->message != nullptr) tracked.failure = error->message;
+    if (!tracked.reserved.empty()) {
+        ::unlink(tracked.reserved.c_str());
+        tracked.reserved.clear();
+    }
+}
+
+// WebKit emits "finished" after "failed" too.
+void DownloadKeeper::onFinished(WebKitDownload* download, gpointer selfPointer) {
+    auto& self = *static_cast<DownloadKeeper*>(selfPointer);
+    const auto found = self.tracked_.find(download);
+    if (found == self.tracked_.end()) return;
+    Tracked tracked = std::move(found->second);
+    self.tracked_.erase(found);
+    g_signal_handlers_disconnect_by_data(download, selfPointer);
+    g_object_unref(download);
+    self.report(std::move(tracked));
+}
+
+void DownloadKeeper::report(Tracked tracked) {
+    struct Pending {
+        std::weak_ptr<bool> keeperAlive;
+        DownloadKeeper* keeper;
+        Tracked tracked;
+    };
+    const std::string lookup = "(typeof folventoDownloadName === \"function\") ? folventoDownloadName(" +
+                               javaScriptStringLiteral(tracked.requestUri) + ") : null";
+    auto* pending = new Pending{alive_, this, std::move(tracked)};
+    webkit_web_view_evaluate_javascript(
+        view_, lookup.c_str(), static_cast<gssize>(lookup.size()), recorderWorld, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+            GError* error = nullptr;
+            GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+            GErrorPtr ownedError(error);
+            if (pending->keeperAlive.expired()) return;
+            // The page may have moved on, taking its record; WebKit's name is the best left then.
+            std::string name = pending->tracked.suggestedName;
+            if (value && jsc_value_is_string(value.get())) {
+                GCharPtr recorded(jsc_value_to_string(value.get()));
+                name = recorded.get();
+            }
+            const Tracked& tracked = pending->tracked;
+            pending->keeper->notifyPage_(downloadEventName, tracked.failed ? failedDetail(name, tracked.failure)
+                                                                           : savedDetail(name, tracked.reserved));
+        },
+        pending);
+}
+
+}  // namespace folvento::platform::linux_gtk
