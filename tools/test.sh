@@ -36,7 +36,9 @@ run_suite() {  # name, counter, command...
 cd "$root"
 run_suite ctest count_ctest bash tools/with-display.sh ctest --test-dir "$FOLVENTO_BUILD_DIR" --output-on-failure -j "$(nproc)"
 run_suite unit count_node node --test --test-reporter=tap tests/unit/
-run_suite web count_node node --test --test-reporter=tap --test-concurrency=4 tests/web/
+# Each page test file drives its own Chromium; more at once than cores only slows them.
+browsers=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+run_suite web count_node node --test --test-reporter=tap --test-concurrency="$browsers" tests/web/
 if compgen -G "tests/window/*.test.mjs" >/dev/null; then
   run_suite window count_node bash tools/with-display.sh node --test --test-reporter=tap --test-concurrency=1 tests/window/
 fi
