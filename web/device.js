@@ -126,6 +126,11 @@ async function print(blob) {
     window.removeEventListener("afterprint", cleanUp);
     container.remove();
     sheet.remove();
+    // Up to 60 page pictures: their pixels go now, not at some later collection.
+    for (const canvas of container.children) {
+      canvas.width = 0;
+      canvas.height = 0;
+    }
   };
 
   try {

@@ -156,7 +156,7 @@ function connectHiddenAreas(deps) {
   ui.save.addEventListener("click", () => tools.run(saveCopy, ui.save));
 }
 
-// A copy of the marks as they stand, for the reader tools and for tests.
+// A copy of the marks as they stand; only tests read it, from the page.
 function hiddenAreas() {
   const masks = new Map([...marks.masks].map(([page, areas]) => [page, areas.map((area) => ({ ...area }))]));
   return { masks, corner: marks.corner && { ...marks.corner }, marking: marks.marking };

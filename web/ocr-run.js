@@ -27,28 +27,35 @@ const ENGINE_FILES = {
   langPath: new URL("vendor/ocr", import.meta.url).href,
 };
 
-// Settles like `step`, or fails with `message` after `limitMs`, or with the
-// first of `stops` to fail; the timer goes as soon as any of them settles.
-async function within(step, limitMs, message, stops) {
-  // A step that loses the race may still fail later; no one is left to tell.
-  step.catch(() => {});
+// Settles like `step`, or fails with `message` after `limitMs`, or with
+// `engineFailed`, or with the signal's reason once it aborts; the timer goes
+// as soon as any of them settles.
+async function within(step, limitMs, message, engineFailed, signal) {
   let timer;
   const expiry = new Promise((resolve, reject) => {
     timer = setTimeout(() => reject(new Error(message)), limitMs);
   });
   try {
-    return await Promise.race([step, expiry, ...stops]);
+    return await untilAborted(Promise.race([step, expiry, engineFailed]), signal);
   } finally {
     clearTimeout(timer);
   }
 }
 
-// Rejects with the signal's reason once it aborts (never, without a signal).
-function whenAborted(signal) {
-  if (!signal) return new Promise(() => {});
+// Settles like `step`, or rejects with the signal's reason as soon as it
+// aborts. The abort listener goes once the step settles: a listener left on
+// a long-lived signal would keep every awaited result reachable until the
+// abort, through the reactions of its promise.
+function untilAborted(step, signal) {
+  if (!signal) return Promise.resolve(step);
   return new Promise((resolve, reject) => {
-    if (signal.aborted) reject(signal.reason);
-    else signal.addEventListener("abort", () => reject(signal.reason), { once: true });
+    const stop = () => reject(signal.reason);
+    if (signal.aborted) stop();
+    else signal.addEventListener("abort", stop, { once: true });
+    // Also takes a late failure of a step that lost to the abort.
+    Promise.resolve(step)
+      .then(resolve, reject)
+      .finally(() => signal.removeEventListener("abort", stop));
   });
 }
 
@@ -72,11 +79,8 @@ async function recognizePicture(engine, picture, { report = () => {}, signal } =
   const engineFailed = new Promise((resolve, reject) => {
     failEngine = reject;
   });
-  const aborted = whenAborted(signal);
-  // Both may fail while nothing is waiting on them, after the end.
+  // It may fail while nothing is waiting on it, after the end.
   engineFailed.catch(() => {});
-  aborted.catch(() => {});
-  const stops = [engineFailed, aborted];
 
   const logger = (message) => {
     if (ended) return;
@@ -106,14 +110,14 @@ async function recognizePicture(engine, picture, { report = () => {}, signal } =
       .catch(() => {
         throw engineFailure();
       });
-    worker = await within(creation, START_LIMIT_MS, TEXT.startTooLong, stops);
+    worker = await within(creation, START_LIMIT_MS, TEXT.startTooLong, engineFailed, signal);
     const started = worker;
     const recognition = Promise.resolve()
       .then(() => started.recognize(picture))
       .catch(() => {
         throw engineFailure();
       });
-    const result = await within(recognition, RECOGNITION_LIMIT_MS, TEXT.recognitionTooLong, stops);
+    const result = await within(recognition, RECOGNITION_LIMIT_MS, TEXT.recognitionTooLong, engineFailed, signal);
     return String(result?.data?.text ?? "").trim();
   } finally {
     ended = true;
@@ -123,4 +127,4 @@ async function recognizePicture(engine, picture, { report = () => {}, signal } =
   }
 }
 
-export { ENGINE_FILES, RECOGNITION_LIMIT_MS, START_LIMIT_MS, recognizePicture, whenAborted };
+export { RECOGNITION_LIMIT_MS, START_LIMIT_MS, recognizePicture, untilAborted };

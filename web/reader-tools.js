@@ -5,7 +5,7 @@
 
 import { officeFile, rowsOf } from "./convert.js";
 import { transfer } from "./device.js";
-import { recognizePicture, whenAborted } from "./ocr-run.js";
+import { recognizePicture, untilAborted } from "./ocr-run.js";
 import { connectHiddenAreas, drawMasks, resetHiddenAreas } from "./hidden-areas.js";
 import {
   exportName,
@@ -118,9 +118,6 @@ function connectRedraw(redraw) {
 // still the open one.
 function currentJob() {
   const { signal } = documentChange;
-  const stopped = whenAborted(signal);
-  // Most jobs end without their document changing, or have ended before.
-  stopped.catch(() => {});
   return {
     doc: currentDoc,
     name: currentName,
@@ -129,16 +126,14 @@ function currentJob() {
     page: viewPage(),
     go: movePage,
     signal,
-    stopped,
   };
 }
 
 // Waits for one step of a job, and ends the job at once when its document is
 // replaced meanwhile.
 async function until(job, step) {
-  // A step that loses the race may fail later without anyone waiting on it.
-  Promise.resolve(step).catch(() => {});
-  const value = await Promise.race([step, job.stopped]);
+  const value = await untilAborted(step, job.signal);
+  // The step may have settled just before the document changed.
   job.signal.throwIfAborted();
   return value;
 }
@@ -192,6 +187,12 @@ async function pageText(job, number) {
   return textOfRows(await pageRows(job, number));
 }
 
+// Gives a picture's pixels back now rather than at some later collection.
+function releaseCanvas(canvas) {
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
 // Page `number` drawn off-screen with its longer side at `limit` pixels (at
 // most three times its size in points).
 async function raster(job, number, limit) {
@@ -208,6 +209,7 @@ async function raster(job, number, limit) {
     await until(job, task.promise);
   } catch (error) {
     task.cancel();
+    releaseCanvas(canvas);
     throw error;
   }
   return { canvas, context, viewport };
@@ -285,7 +287,11 @@ async function extractText(job) {
   let text = await pageText(job, job.page);
   if (!hasText(text)) {
     const { canvas } = await raster(job, job.page, OCR_PICTURE_LIMIT);
-    text = await recognize(job, job.page, canvas);
+    try {
+      text = await recognize(job, job.page, canvas);
+    } finally {
+      releaseCanvas(canvas);
+    }
   }
   showRecognized(job, text);
   report(job, hasText(text) ? TEXT.ocrReady : TEXT.ocrNothing);
@@ -295,21 +301,27 @@ async function wordWithPicture(job) {
   const number = job.page;
   report(job, TEXT.preparingPicture);
   const { canvas } = await raster(job, number, OCR_PICTURE_LIMIT);
-  let text = await pageText(job, number);
+  let text;
   let note = TEXT.noTextFound;
-  if (!hasText(text)) {
-    try {
-      text = await recognize(job, number, canvas);
-    } catch (error) {
-      // Only the old document's picture would follow; end instead.
-      if (job.signal.aborted) throw error;
-      note = TEXT.ocrIncomplete;
+  let picture;
+  try {
+    text = await pageText(job, number);
+    if (!hasText(text)) {
+      try {
+        text = await recognize(job, number, canvas);
+      } catch (error) {
+        // Only the old document's picture would follow; end instead.
+        if (job.signal.aborted) throw error;
+        note = TEXT.ocrIncomplete;
+      }
     }
+    const jpeg = await until(job, jpegOf(canvas));
+    if (!jpeg) throw new Error(TEXT.pictureFailed);
+    const bytes = new Uint8Array(await until(job, jpeg.arrayBuffer()));
+    picture = { width: canvas.width, height: canvas.height, bytes };
+  } finally {
+    releaseCanvas(canvas);
   }
-  const jpeg = await until(job, jpegOf(canvas));
-  if (!jpeg) throw new Error(TEXT.pictureFailed);
-  const bytes = new Uint8Array(await until(job, jpeg.arrayBuffer()));
-  const picture = { width: canvas.width, height: canvas.height, bytes };
   const blob = await until(job, officeFile("docx", [linesAsRows(text)], window.JSZip, picture));
   await handOver(job, blob, pictureWordName(job.name, number));
   report(job, hasText(text) ? TEXT.wordWithText : `${TEXT.wordPictureOnly}${note}`);
@@ -332,8 +344,9 @@ async function exportDocument(job, format) {
 // The file as it was opened, unchanged.
 async function handOverDocument(job, way) {
   report(job, TEXT.preparingDocument);
-  const bytes = await until(job, job.doc.getData());
-  await handOver(job, new Blob([bytes], { type: "application/pdf" }), job.name, way);
+  // Not kept in a variable: the engine's copy of the file can go as soon as the blob holds it.
+  const blob = new Blob([await until(job, job.doc.getData())], { type: "application/pdf" });
+  await handOver(job, blob, job.name, way);
   report(job, way === "share" ? TEXT.shared : "");
 }
 

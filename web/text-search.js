@@ -100,4 +100,4 @@ function findExcerpt(matcher, pageText) {
   return match === null ? null : excerptOf(pageText, match);
 }
 
-export { findExcerpt, foldQuery, foldText, queryMatcher };
+export { findExcerpt, foldQuery, queryMatcher };

@@ -91,9 +91,6 @@ function saveReportText(detail) {
 }
 
 export {
-  DEFAULT_NAME,
-  ENCODING_SLICE_BYTES,
-  SHARE_CHUNK_BYTES,
   base64OfBytes,
   canvasSide,
   chunkRanges,

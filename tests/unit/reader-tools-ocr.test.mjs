@@ -2,8 +2,9 @@
 // the tests settle by hand: the options, the progress texts, both time
 // limits, engine failures at any stage, and the worker's end in every case.
 import assert from "node:assert/strict";
+import { getEventListeners } from "node:events";
 import { afterEach, beforeEach, describe, mock, test } from "node:test";
-import { RECOGNITION_LIMIT_MS, START_LIMIT_MS, recognizePicture } from "../../web/ocr-run.js";
+import { RECOGNITION_LIMIT_MS, START_LIMIT_MS, recognizePicture, untilAborted } from "../../web/ocr-run.js";
 
 const ENGINE_FAILED = "El motor OCR no pudo leer esta página. Puedes volver a intentarlo.";
 const START_TOO_LONG = "El OCR tardó demasiado en iniciarse. Los demás controles ya están disponibles.";
@@ -234,5 +235,45 @@ describe("abort", () => {
     control.abort(new Error("ya no"));
     await assert.rejects(recognizePicture(standIn.engine, "lienzo", { signal: control.signal }), { message: "ya no" });
     assert.deepEqual(standIn.state.created, []);
+  });
+});
+
+// The reader tools wait on every step of a job through this, with the
+// signal of the open document, which lives as long as that document.
+describe("waiting on a step until an abort", () => {
+  const abortListeners = (signal) => getEventListeners(signal, "abort").length;
+
+  test("settles like its step and leaves no listener behind, on success and on failure", async () => {
+    const control = new AbortController();
+    assert.equal(await untilAborted(Promise.resolve("filas"), control.signal), "filas");
+    await assert.rejects(untilAborted(Promise.reject(new Error("página rota")), control.signal), { message: "página rota" });
+    await settle();
+    assert.equal(abortListeners(control.signal), 0);
+  });
+
+  test("an abort ends the wait at once; the step's late failure is taken and the listener goes", async () => {
+    const control = new AbortController();
+    const step = deferred();
+    const waiting = untilAborted(step.promise, control.signal);
+    const reason = new Error("otro documento");
+    control.abort(reason);
+    await assert.rejects(waiting, (error) => error === reason);
+    step.reject(new Error("tarde"));
+    await settle();
+    assert.equal(abortListeners(control.signal), 0);
+    await assert.rejects(untilAborted(new Promise(() => {}), control.signal), (error) => error === reason);
+  });
+
+  test("a whole recognition leaves no listener on a signal that outlives it", async () => {
+    const control = new AbortController();
+    const standIn = standInEngine();
+    const { outcome } = start(standIn, control.signal);
+    await settle();
+    standIn.startWorker();
+    await settle();
+    standIn.finish("Hola");
+    await settle();
+    assert.equal(outcome.text, "Hola");
+    assert.equal(abortListeners(control.signal), 0);
   });
 });

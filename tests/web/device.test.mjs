@@ -74,6 +74,8 @@ function recordPrintCalls() {
   window.__prints = [];
   window.print = () => {
     const container = document.getElementById("print-pages");
+    // Kept so that a test can see what the clean-up does to them.
+    window.__printedCanvases = container ? [...container.children] : [];
     const sheets = [...document.head.querySelectorAll('link[rel="stylesheet"]')].filter((link) =>
       link.href.endsWith("/print.css"),
     );
@@ -430,6 +432,8 @@ describe("print", () => {
     await page.evaluate(() => window.dispatchEvent(new Event("afterprint")));
     assert.equal(await containerCount(page), 0, "afterprint removes the pages");
     assert.equal(await printSheetCount(page), 0, "and the print style sheet");
+    const released = await page.evaluate(() => window.__printedCanvases.map((canvas) => canvas.width * canvas.height));
+    assert.deepEqual(released, Array(60).fill(0), "and gives the pictures' pixels back");
 
     // A new print works, and without afterprint it is cleaned up after 180 s.
     assert.deepEqual(await printOutcome(page, small), { ok: true });

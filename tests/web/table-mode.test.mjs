@@ -10,7 +10,8 @@ import { launchBrowser } from "../lib/browser.mjs";
 import { CSV_ALL_SHEETS_TYPED, convertWithLibreOffice, readConverted, typedCsv } from "../lib/libreoffice.mjs";
 import { startServer } from "../lib/serve.mjs";
 import { COMB, RULED, UNRULED, makeTableFixture } from "../fixtures/make-table-fixture.mjs";
-import { openReader } from "./reader-page.mjs";
+import { marksOf, press } from "../lib/hidden-areas-page.mjs";
+import { dropFiles, fixtureFile, openReader } from "./reader-page.mjs";
 
 const TEXT = {
   markCorners: "Toca dos esquinas opuestas de la tabla, incluyendo los encabezados.",
@@ -362,26 +363,26 @@ describe("marking and editing", () => {
 });
 
 describe("the mode belongs to its page and document", () => {
-  test("on another page the mode is inert and taps go on to the canvas; returning restores it", async () => {
+  test("with marking on, taps on the table's page are the mode's alone; on another page or document they go to the marking", async () => {
     const reader = await readerOn(RULED.page);
     const { page } = reader;
-    // Stands in for the hidden-area marking's tap handler on the canvas.
-    await page.locator("#canvas").evaluate((canvas) => {
-      window.__canvasTaps = 0;
-      canvas.addEventListener("click", () => { window.__canvasTaps += 1; });
-    });
-    const canvasTaps = () => page.evaluate(() => window.__canvasTaps);
+    // The hidden-area marking listens to taps on the same canvas.
+    await reader.drawnAfter(() => press(page, "mask"));
+    const markingCorner = async () => (await marksOf(page)).corner;
+    // Clicks land on whole CSS pixels.
+    const cornerAt = (corner, pageNumber, x, y) =>
+      corner?.page === pageNumber && Math.abs(corner.x - x) < 0.002 && Math.abs(corner.y - y) < 0.002;
 
     await startMode(reader);
     await markArea(reader, ...FRAME_CORNERS);
-    assert.equal(await canvasTaps(), 0, "taps on the table's page are consumed");
+    assert.equal(await markingCorner(), null, "taps on the table's page are consumed");
     const before = await ruledOverlay(page);
 
     await reader.drawnAfter(() => page.click("#next"), 3);
     assert.deepEqual(await overlayLines(page, "x", 0.5), [], "no overlay on another page");
     await page.click("#table-column");
-    await tap(page, 0.5, 0.5);
-    assert.equal(await canvasTaps(), 1, "the tap reached the canvas");
+    await tapDrawn(reader, 0.5, 0.5);
+    assert.equal((await markingCorner())?.page, 3, "the tap reached the marking");
     assert.equal(await tableStatus(page), TEXT.counts(5, 10), "division buttons do nothing");
     await page.click("#table-preview");
     assert.equal(await tableStatus(page), TEXT.wrongPage);
@@ -389,13 +390,31 @@ describe("the mode belongs to its page and document", () => {
     await reader.drawnAfter(() => page.click("#prev"), 2);
     assert.deepEqual(await ruledOverlay(page), before, "the same lines are back");
     assert.deepEqual(await makePreview(page), RULED.cells);
+    await tap(page, 0.5, 0.5);
+    assert.equal((await markingCorner())?.page, 3, "the mode keeps its page's taps");
 
-    // Closing removes the overlay and hands the taps back.
+    // A dropped document leaves the panel shown but inert, even on the same page.
+    await reader.drawnAfter(async () => dropFiles(page, [await fixtureFile(tablePdf)]), 1);
+    await reader.drawnAfter(() => press(page, "mask"));
+    await reader.drawnAfter(() => page.click("#next"), 2);
+    assert.equal(await page.locator("#table-panel").isVisible(), true);
+    assert.deepEqual(await ruledOverlay(page), { x: [], y: [] }, "no overlay on the new document");
+    await tapDrawn(reader, 0.5, 0.5);
+    assert.ok(cornerAt(await markingCorner(), 2, 0.5, 0.5), "the tap reached the marking");
+    await page.click("#table-preview");
+    assert.equal(await tableStatus(page), TEXT.wrongPage);
+
+    // Marking anew takes the new document; closing hands the taps back.
+    await reader.drawnAfter(() => page.click("#table-area"));
+    assert.equal(await tableStatus(page), TEXT.markCorners);
+    await tapDrawn(reader, 0.3, 0.3);
+    assert.equal(await tableStatus(page), TEXT.oppositeCorner);
+    assert.ok(cornerAt(await markingCorner(), 2, 0.5, 0.5), "the marking did not see it");
     await reader.drawnAfter(() => page.click("#table-close"));
     assert.equal(await page.locator("#table-panel").isVisible(), false);
     assert.deepEqual(await overlayLines(page, "x", 0.5 * (ruledY[1] + ruledY[2])), []);
-    await tap(page, 0.5, 0.5);
-    assert.equal(await canvasTaps(), 2);
+    await tapDrawn(reader, 0.3, 0.3);
+    assert.deepEqual(Object.keys((await marksOf(page)).masks), ["2"], "the marking made its area");
     await reader.close();
   });
 });
@@ -435,16 +454,23 @@ async function tapUntilTaken(page, fx, fy) {
   assert.fail(`the mode never took a tap; status "${await tableStatus(page)}"`);
 }
 
+// The ruled table marked, its detection waiting for the page.
+async function detectionHeld() {
+  const reader = await readerOn(RULED.page);
+  const { page } = reader;
+  await startMode(reader);
+  await tapDrawn(reader, ...FRAME_CORNERS[0]);
+  await holdPages(page);
+  await tap(page, ...FRAME_CORNERS[1]);
+  await page.waitForFunction(() => window.__heldCount() >= 1);
+  return reader;
+}
+
 describe("one job at a time, and stale results are dropped", () => {
   test("taps while detecting are ignored, and a restart drops the detection's result", async () => {
-    const reader = await readerOn(RULED.page);
+    const reader = await detectionHeld();
     const { page } = reader;
-    await startMode(reader);
-    await tapDrawn(reader, ...FRAME_CORNERS[0]);
-    await holdPages(page);
-    await tap(page, ...FRAME_CORNERS[1]);
     assert.equal(await tableStatus(page), TEXT.detecting);
-    await page.waitForFunction(() => window.__heldCount() >= 1);
 
     // A second tap sequence while busy: consumed and ignored.
     await tap(page, 0.3, 0.3);
@@ -467,13 +493,8 @@ describe("one job at a time, and stale results are dropped", () => {
   });
 
   test("choosing another file closes the mode, and the detection of the old document stays silent", async () => {
-    const reader = await readerOn(RULED.page);
+    const reader = await detectionHeld();
     const { page } = reader;
-    await startMode(reader);
-    await tapDrawn(reader, ...FRAME_CORNERS[0]);
-    await holdPages(page);
-    await tap(page, ...FRAME_CORNERS[1]);
-    await page.waitForFunction(() => window.__heldCount() >= 1);
 
     await reader.drawnAfter(() => page.setInputFiles("#file", tablePdf), 1);
     assert.equal(await page.locator("#table-panel").isVisible(), false);
