@@ -10,6 +10,7 @@
 #include "clipboard/clipboard_export.h"
 #include "core/cleanup.h"
 #include "core/close_request_queue.h"
+#include "core/start_thread.h"
 #include "platform/browser_window.h"
 #include "platform/file_clipboard.h"
 #include "server/asset_server.h"
@@ -74,7 +75,9 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
     };
     FOLVENTO_ASSIGN_OR_RETURN(held.assetServer, server::AssetServer::create(std::move(config), std::move(*held.listener)));
     cleanups.add([&] { held.assetServer.reset(); });  // closes its listener and every connection
-    (void)held.assetServer->start();  // the serving result is not looked at
+    // Once serving, its result is not looked at; but without its thread the
+    // window would wait for pages that never come.
+    FOLVENTO_TRY(held.assetServer->start());
 
     const std::string startUrl = "http://" + address + urlPrefix;
     FOLVENTO_ASSIGN_OR_RETURN(std::filesystem::path cacheFolder, platform::userCacheFolder());
@@ -84,9 +87,9 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
     held.window = std::move(*created);
     cleanups.add([&] { held.window.reset(); });
 
-    held.closeWatcher = std::thread([&] {
+    FOLVENTO_ASSIGN_OR_RETURN(held.closeWatcher, startThread([&] {
         if (held.closeRequests.waitForRequestOrDone()) held.window->requestClose();
-    });
+    }));
     cleanups.add([&] {
         held.closeRequests.raiseDone();
         held.closeWatcher.join();

@@ -8,6 +8,7 @@
 #include "clipboard/share_folder.h"
 #include "clipboard/share_name.h"
 #include "core/cleanup.h"
+#include "core/private_folder.h"
 
 namespace folvento::clipboard {
 namespace fs = std::filesystem;

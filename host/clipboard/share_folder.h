@@ -10,9 +10,6 @@ namespace folvento::clipboard {
 // cacheFolder/FolventoPDF/compartir
 std::filesystem::path shareFolderIn(const std::filesystem::path& cacheFolder);
 
-// Creates the folder and its missing parents, each new one with mode 0700.
-Status makePrivateFolderTree(const std::filesystem::path& folder);
-
 // A new folder "copia-" + random decimal number inside shareFolder, mode 0700.
 Result<std::filesystem::path> makeCopyFolder(const std::filesystem::path& shareFolder);
 

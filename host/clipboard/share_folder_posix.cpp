@@ -13,26 +13,7 @@ namespace {
 
 constexpr mode_t privateFolderMode = 0700;
 
-bool isFolder(const fs::path& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 }  // namespace
-
-Status makePrivateFolderTree(const fs::path& folder) {
-    fs::path prefix;
-    for (const fs::path& part : folder) {
-        if (part.empty()) continue;
-        prefix /= part;
-        if (isFolder(prefix)) continue;
-        if (::mkdir(prefix.c_str(), privateFolderMode) == 0) continue;
-        const int error = errno;
-        if (error == EEXIST && isFolder(prefix)) continue;  // made by someone else meanwhile
-        return fail(Failure::fromErrno(error == EEXIST ? ENOTDIR : error, "mkdir " + prefix.string()));
-    }
-    return {};
-}
 
 Result<fs::path> makeCopyFolder(const fs::path& shareFolder) {
     std::random_device randomSource;

@@ -2,36 +2,17 @@
 
 #include <cstddef>
 
+#include "core/utf8.h"
+
 namespace folvento::registration {
 namespace {
 
-// Valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF) without
-// C0 controls or DEL.
+// Valid UTF-8 without C0 controls or DEL.
 bool isPlainUtf8Text(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead < 0x20 || lead == 0x7F) return false;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t codePoint = 0;
-        if ((lead & 0xE0) == 0xC0) length = 2, codePoint = lead & 0x1F;
-        else if ((lead & 0xF0) == 0xE0) length = 3, codePoint = lead & 0x0F;
-        else if ((lead & 0xF8) == 0xF0) length = 4, codePoint = lead & 0x07;
-        else return false;
-        if (at + length > text.size()) return false;
-        for (std::size_t index = 1; index < length; ++index) {
-            const auto continuation = static_cast<unsigned char>(text[at + index]);
-            if ((continuation & 0xC0) != 0x80) return false;
-            codePoint = codePoint << 6 | (continuation & 0x3F);
-        }
-        constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        at += length;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Character character = decodeUtf8At(text, at);
+        if (!character.valid || character.codePoint < 0x20 || character.codePoint == 0x7F) return false;
+        at += character.length;
     }
     return true;
 }

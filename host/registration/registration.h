@@ -20,9 +20,6 @@ Status registerOpenWith(Action action);
 // What the entry point shows after a successful run.
 std::string_view successText(Action action);
 
-// The platform's executable name: "FolventoPDF.exe" on Windows, "FolventoPDF" here.
-std::string_view requiredExecutableName();
-
 // `fileName` is the last element of the executable's path; letter case aside,
 // it must be `requiredName`.
 Status checkExecutableName(std::string_view fileName, std::string_view requiredName);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/cleanup.h"
+#include "core/private_folder.h"
 #include "registration/desktop_entry.h"
 #include "registration/desktop_entry_files.h"
 #include "registration/registration.h"
@@ -27,25 +28,6 @@ Result<fs::path> runningExecutable() {
         return fail(Failure::fromErrno(ENAMETOOLONG, "readlink /proc/self/exe"));
     target.resize(static_cast<std::size_t>(length));
     return fs::path(target);
-}
-
-bool isFolder(const fs::path& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-Status makeFolderTree(const fs::path& folder) {
-    fs::path prefix;
-    for (const fs::path& part : folder) {
-        if (part.empty()) continue;
-        prefix /= part;
-        if (isFolder(prefix)) continue;
-        if (::mkdir(prefix.c_str(), 0700) == 0) continue;
-        const int error = errno;
-        if (error == EEXIST && isFolder(prefix)) continue;
-        return fail(Failure::fromErrno(error == EEXIST ? ENOTDIR : error, "mkdir " + prefix.string()));
-    }
-    return {};
 }
 
 // A reader sees the old entry or the new one, never half of one.
@@ -98,8 +80,6 @@ void refreshDesktopDatabase(const fs::path& folder) {
 
 }  // namespace
 
-std::string_view requiredExecutableName() { return linuxExecutableName; }
-
 Result<fs::path> applicationsFolder() {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     if (dataHome && fs::path(dataHome).is_absolute()) return fs::path(dataHome) / "applications";
@@ -111,7 +91,7 @@ Result<fs::path> applicationsFolder() {
 
 Status addDesktopEntry(const fs::path& executable, const fs::path& folder) {
     FOLVENTO_ASSIGN_OR_RETURN(const std::string text, desktopEntryText(executable.string()));
-    FOLVENTO_TRY(makeFolderTree(folder));
+    FOLVENTO_TRY(makePrivateFolderTree(folder));
     FOLVENTO_TRY(writeFileAtomically(folder / desktopEntryFileName, text));
     refreshDesktopDatabase(folder);
     return {};

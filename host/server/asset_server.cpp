@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "core/start_thread.h"
 #include "server/listener_socket.h"
 #include "server/session.h"
 
@@ -85,19 +85,13 @@ AssetServer::AssetServer(std::unique_ptr<State> state) : state_(std::move(state)
 
 AssetServer::~AssetServer() { close(); }
 
-const ServerConfig& AssetServer::config() const { return state_->config; }
-
 Status AssetServer::start() {
     std::lock_guard lock(state_->lifecycleMutex);
     if (state_->started || state_->closed) return {};
     state_->started = true;
     state_->doAccept();
-    try {
-        // run() returns once close() has ended the accept loop and every session.
-        state_->thread = std::thread([state = state_.get()] { state->listener->io->run(); });
-    } catch (const std::system_error& error) {
-        return fail(Failure::fromErrno(error.code().value()));
-    }
+    // run() returns once close() has ended the accept loop and every session.
+    FOLVENTO_ASSIGN_OR_RETURN(state_->thread, startThread([state = state_.get()] { state->listener->io->run(); }));
     return {};
 }
 

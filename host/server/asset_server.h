@@ -27,8 +27,6 @@ public:
     // called from the server's own thread.
     void close();
 
-    const ServerConfig& config() const;
-
     struct State;
 
 private:

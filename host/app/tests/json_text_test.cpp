@@ -21,6 +21,7 @@ TEST(JsonString, escapes_what_could_break_out_of_a_string_or_a_script) {
         {"\xc0\xaf", R"("\ufffd\ufffd")"},                 // overlong "/"
         {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},       // surrogate half
         {"😀", "\"😀\""},
+        {std::string("a\0b", 3), R"("a\u0000b")"},         // NUL is text, not the end
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(jsonString(input), expected) << input;
 }

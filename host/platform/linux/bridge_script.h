@@ -7,11 +7,6 @@
 
 namespace folvento::platform::linux_gtk {
 
-// `text` as a double-quoted JavaScript string literal that stays one literal
-// in any context: quotes, backslashes, controls, U+2028/2029 and "<" escaped;
-// bytes that are not UTF-8 become U+FFFD.
-std::string javaScriptStringLiteral(std::string_view text);
-
 // True for names that can be defined as globals by the bridge script.
 bool isBindableName(std::string_view name);
 

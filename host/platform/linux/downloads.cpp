@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/linux/bridge_script.h"
+#include "core/json_text.h"
 
 namespace folvento::platform::linux_gtk {
 
@@ -111,12 +111,12 @@ Result<std::filesystem::path> downloadFolder() {
 }
 
 std::string savedDetail(const std::string& name, const std::filesystem::path& path) {
-    return "{\"name\":" + javaScriptStringLiteral(name) + ",\"path\":" + javaScriptStringLiteral(path.string()) + "}";
+    return "{\"name\":" + jsonString(name) + ",\"path\":" + jsonString(path.string()) + "}";
 }
 
 std::string failedDetail(const std::string& name, const std::string& reason) {
     // The page says which file could not be saved; the host adds only the system's reason.
-    return "{\"name\":" + javaScriptStringLiteral(name) + ",\"error\":" + javaScriptStringLiteral(reason) + "}";
+    return "{\"name\":" + jsonString(name) + ",\"error\":" + jsonString(reason) + "}";
 }
 
 namespace {
@@ -213,7 +213,7 @@ void DownloadKeeper::report(Tracked tracked) {
         Tracked tracked;
     };
     const std::string lookup = "(typeof folventoDownloadName === \"function\") ? folventoDownloadName(" +
-                               javaScriptStringLiteral(tracked.requestUri) + ") : null";
+                               jsonString(tracked.requestUri) + ") : null";
     auto* pending = new Pending{alive_, this, std::move(tracked)};
     webkit_web_view_evaluate_javascript(
         view_, lookup.c_str(), static_cast<gssize>(lookup.size()), recorderWorld, nullptr, nullptr,

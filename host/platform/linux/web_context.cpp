@@ -1,31 +1,14 @@
 #include "platform/linux/web_context.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include "core/private_folder.h"
 
 namespace folvento::platform::linux_gtk {
-
-Status createPrivateFolder(const std::filesystem::path& folder) {
-    if (folder.empty()) return fail("La carpeta de datos de la ventana no tiene nombre.");
-    // Parents first, each created private; folders that already exist keep their mode.
-    std::filesystem::path partial;
-    for (const auto& element : folder) {
-        partial /= element;
-        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
-        return fail(Failure::fromErrno(errno, partial.string()));
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return fail(Failure::fromErrno(errno, folder.string()));
-    if (!S_ISDIR(info.st_mode)) return fail(Failure::fromErrno(ENOTDIR, folder.string()));
-    return {};
-}
 
 Result<GObjectPtr<WebKitWebContext>> createWebContext(const std::filesystem::path& userDataFolder) {
     const auto dataFolder = userDataFolder / "data";
     const auto cacheFolder = userDataFolder / "cache";
-    FOLVENTO_TRY(createPrivateFolder(dataFolder));
-    FOLVENTO_TRY(createPrivateFolder(cacheFolder));
+    FOLVENTO_TRY(makePrivateFolderTree(dataFolder));
+    FOLVENTO_TRY(makePrivateFolderTree(cacheFolder));
 
     // Either variable opens a remote inspector whatever the settings say; the
     // web process inherits the environment when the context starts it.

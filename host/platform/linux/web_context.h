@@ -10,9 +10,6 @@
 
 namespace folvento::platform::linux_gtk {
 
-// Creates `folder` (and missing parents) with mode 0700 when it is missing.
-Status createPrivateFolder(const std::filesystem::path& folder);
-
 Result<GObjectPtr<WebKitWebContext>> createWebContext(const std::filesystem::path& userDataFolder);
 
 }  // namespace folvento::platform::linux_gtk

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json_text.h"
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/gobject_ptr.h"
 
@@ -53,18 +54,19 @@ TEST_F(Script, StringLiteralsReadBackAsTheSameText) {
         "control \x01\x1f\x7f",
         "ñandú ü € 😀 #1.pdf",
         "${not.a.template}",
+        std::string("nulo \0 dentro", 13),      // a NUL must not end the literal early
     };
     for (const auto& value : cases) {
         setString("expected", value);
-        EXPECT_EQ(text("String(" + javaScriptStringLiteral(value) + " === expected)"), "true") << value;
-        const auto literal = javaScriptStringLiteral(value);
+        EXPECT_EQ(text("String(" + jsonString(value) + " === expected)"), "true") << value;
+        const auto literal = jsonString(value);
         EXPECT_EQ(literal.find("</"), std::string::npos) << literal;
         EXPECT_EQ(literal.find("\u2028"), std::string::npos) << literal;
     }
 }
 
 TEST_F(Script, BytesThatAreNotUtf8BecomeReplacementCharacters) {
-    EXPECT_EQ(text(javaScriptStringLiteral("a\xff" "b\xc3")), "a\uFFFDb\uFFFD");
+    EXPECT_EQ(text(jsonString("a\xff" "b\xc3")), "a\uFFFDb\uFFFD");
 }
 
 TEST_F(Script, PageEventCarriesTheParsedDetail) {

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/linux/web_context.h"
+#include "core/private_folder.h"
 
-namespace folvento::platform::linux_gtk {
+namespace folvento {
 namespace {
 
 namespace fs = std::filesystem;
@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 class PrivateFolder : public testing::Test {
 protected:
     PrivateFolder() {
-        char pattern[] = "/tmp/folvento-platform-XXXXXX";
+        char pattern[] = "/tmp/folvento-private-folder-XXXXXX";
         root_ = ::mkdtemp(pattern);
     }
     ~PrivateFolder() override { fs::remove_all(root_); }
@@ -30,29 +30,29 @@ protected:
 
 TEST_F(PrivateFolder, MissingFoldersAreCreatedForTheUserOnly) {
     const auto folder = root_ / "FolventoPDF" / "WebView2";
-    ASSERT_TRUE(createPrivateFolder(folder));
+    ASSERT_TRUE(makePrivateFolderTree(folder));
     EXPECT_EQ(mode(root_ / "FolventoPDF"), 0700u);
     EXPECT_EQ(mode(folder), 0700u);
-    EXPECT_TRUE(createPrivateFolder(folder)) << "an existing folder is fine";
+    EXPECT_TRUE(makePrivateFolderTree(folder)) << "an existing folder is fine";
 }
 
 TEST_F(PrivateFolder, ExistingFoldersKeepTheirMode) {
     fs::create_directory(root_ / "shared");
     ::chmod((root_ / "shared").c_str(), 0755);
-    ASSERT_TRUE(createPrivateFolder(root_ / "shared" / "own"));
+    ASSERT_TRUE(makePrivateFolderTree(root_ / "shared" / "own"));
     EXPECT_EQ(mode(root_ / "shared"), 0755u);
     EXPECT_EQ(mode(root_ / "shared" / "own"), 0700u);
 }
 
 TEST_F(PrivateFolder, AFileInTheWayIsReported) {
     std::ofstream(root_ / "file") << "x";
-    const auto below = createPrivateFolder(root_ / "file" / "data");
+    const auto below = makePrivateFolderTree(root_ / "file" / "data");
     ASSERT_FALSE(below);
-    EXPECT_NE(below.error().text().find("file"), std::string::npos) << below.error().text();
-    const auto itself = createPrivateFolder(root_ / "file");
+    EXPECT_EQ(below.error().text(), "mkdir " + (root_ / "file").string() + ": Not a directory");
+    const auto itself = makePrivateFolderTree(root_ / "file");
     ASSERT_FALSE(itself);
-    EXPECT_NE(itself.error().text().find("Not a directory"), std::string::npos) << itself.error().text();
+    EXPECT_EQ(itself.error().text(), "mkdir " + (root_ / "file").string() + ": Not a directory");
 }
 
 }  // namespace
-}  // namespace folvento::platform::linux_gtk
+}  // namespace folvento
