@@ -121,16 +121,16 @@ TEST_F(AssetServerTest, serves_the_compiled_in_tree_on_a_kept_alive_connection) 
     EXPECT_EQ(foreign->count("Content-Security-Policy"), 0u);
 }
 
-TEST_F(AssetServerTest, tool_pages_and_scripts_are_found_by_their_addresses) {
+TEST_F(AssetServerTest, files_of_the_compiled_tree_are_found_by_their_addresses) {
     startServer();
-    for (const char* path : {"tools/escaner/index.html", "tools/fotos/app.js"})
-        if (!assets::find(path)) GTEST_SKIP() << path << " is not in the tree yet";
     TestConnection connection(address);
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"tools/escaner/", "tools/escaner/index.html"},
-        {"tools/escaner", ""},
-        {"tools/fotos/app.js?v=2", "tools/fotos/app.js"},
-        {"tools/fotos/../fotos/app.js", ""},
+        {"", "index.html"},                                          // the prefix itself: the reader page
+        {"tools/fotos/jszip.min.js?v=2", "tools/fotos/jszip.min.js"},  // the query is not part of the path
+        {"tools/fotos/../fotos/jszip.min.js", ""},
+        {"vendor/cmaps", ""},                                        // a folder is no file
+        {"vendor/cmaps/", ""},                                       // and has no index.html
+        {"vendor/cmaps/LICENSE", ""},                                // licence notices are never served
     };
     for (const auto& [target, file] : cases) {
         SCOPED_TRACE(target);
