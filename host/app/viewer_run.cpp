@@ -1,21 +1,16 @@
 #include "app/viewer_run.h"
 
 #include <memory>
-#include <optional>
 #include <thread>
 
 #include "app/dropped_file_forwarder.h"
 #include "app/host_functions.h"
-#include "app/start_file.h"
+#include "app/serving.h"
 #include "clipboard/clipboard_export.h"
 #include "core/cleanup.h"
-#include "core/close_request_queue.h"
 #include "core/start_thread.h"
 #include "platform/browser_window.h"
 #include "platform/file_clipboard.h"
-#include "server/asset_server.h"
-#include "server/loopback_listener.h"
-#include "server/run_token.h"
 
 namespace folvento {
 namespace {
@@ -23,11 +18,7 @@ namespace {
 // Everything the run acquires. Declared before the clean-up stack, so that
 // the clean-up steps, which refer to these, run while they still exist.
 struct ViewerResources {
-    std::optional<ServedFile> startFile;
-    std::optional<server::LoopbackListener> listener;
-    CloseRequestQueue closeRequests;
-    std::shared_ptr<server::DroppedFileSlot> droppedFiles = std::make_shared<server::DroppedFileSlot>();
-    std::unique_ptr<server::AssetServer> assetServer;
+    Serving serving;
     std::unique_ptr<platform::BrowserWindow> window;
     std::thread closeWatcher;
     std::unique_ptr<clipboard::ClipboardExport> exporter;
@@ -54,44 +45,20 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
     CleanupStack cleanups;
 
     // The start file is checked before any socket or window exists.
-    FOLVENTO_ASSIGN_OR_RETURN(held.startFile, openStartFile(startPath));
-    cleanups.add([&] { held.startFile.reset(); });
+    FOLVENTO_TRY(startServing(held.serving, cleanups, startPath));
 
-    FOLVENTO_ASSIGN_OR_RETURN(held.listener, server::LoopbackListener::open());
-    cleanups.add([&] { held.listener->close(); });
-
-    FOLVENTO_ASSIGN_OR_RETURN(std::string token, server::drawRunToken());
-    const std::string urlPrefix = "/" + token + "/";
-    const std::string address = held.listener->address();
-
-    server::ServerConfig config{
-        .address = address,
-        .urlPrefix = urlPrefix,
-        .closeRequests = &held.closeRequests,
-        .startFile = held.startFile,
-        .droppedFiles = held.droppedFiles,
-        .findAsset = assets::find,
-        .limits = {},
-    };
-    FOLVENTO_ASSIGN_OR_RETURN(held.assetServer, server::AssetServer::create(std::move(config), std::move(*held.listener)));
-    cleanups.add([&] { held.assetServer.reset(); });  // closes its listener and every connection
-    // Once serving, its result is not looked at; but without its thread the
-    // window would wait for pages that never come.
-    FOLVENTO_TRY(held.assetServer->start());
-
-    const std::string startUrl = "http://" + address + urlPrefix;
     FOLVENTO_ASSIGN_OR_RETURN(std::filesystem::path cacheFolder, platform::userCacheFolder());
 
-    auto created = platform::createBrowserWindow(windowSettings(cacheFolder, address, hooks));
+    auto created = platform::createBrowserWindow(windowSettings(cacheFolder, held.serving.address, hooks));
     if (!created) return fail(platform::windowUnavailableText());
     held.window = std::move(*created);
     cleanups.add([&] { held.window.reset(); });
 
     FOLVENTO_ASSIGN_OR_RETURN(held.closeWatcher, startThread([&] {
-        if (held.closeRequests.waitForRequestOrDone()) held.window->requestClose();
+        if (held.serving.closeRequests.waitForRequestOrDone()) held.window->requestClose();
     }));
     cleanups.add([&] {
-        held.closeRequests.raiseDone();
+        held.serving.closeRequests.raiseDone();
         held.closeWatcher.join();
     });
 
@@ -99,7 +66,7 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
     cleanups.add([&] { held.exporter->cancel(); });
 
     held.dropForwarder = std::make_unique<DroppedFileForwarder>(
-        held.droppedFiles, [&](const std::string& event, const std::string& detail) { held.window->notifyPage(event, detail); });
+        held.serving.droppedFiles, [&](const std::string& event, const std::string& detail) { held.window->notifyPage(event, detail); });
     held.window->onFileDropped([&](const std::filesystem::path& path) { held.dropForwarder->forward(path); });
 
     if (auto bound = bindHostFunctions(*held.window, *held.exporter); !bound) {
@@ -107,8 +74,8 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
         return bound;
     }
 
-    held.window->navigate(startUrl);
-    if (hooks.startUrlReady) hooks.startUrlReady(startUrl);
+    held.window->navigate(held.serving.startUrl);
+    if (hooks.startUrlReady) hooks.startUrlReady(held.serving.startUrl);
     held.window->run();
     return {};
 }
