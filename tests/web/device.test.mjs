@@ -7,23 +7,14 @@
 // the page loads. device.js and android-save.js themselves come from the tree.
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import { PDFDocument, degrees, rgb } from "pdf-lib";
-import { launchBrowser } from "../lib/browser.mjs";
-import { startServer } from "../lib/serve.mjs";
+import { pageSession } from "../lib/page-session.mjs";
 
 let browser;
 let server;
 
-before(async () => {
-  browser = await launchBrowser();
-  server = await startServer();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+pageSession((ready) => ({ browser, server } = ready));
 
 // Byte i of a test file; the page builds the same bytes.
 const patternByte = (i) => (i * 7 + (i >>> 11)) & 255;

@@ -4,14 +4,12 @@
 // the source's text, objects or metadata left in it.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { promisify } from "node:util";
-import { after, before, describe, test } from "node:test";
-import { launchBrowser } from "../lib/browser.mjs";
+import { describe, test } from "node:test";
 import { expandedText, foreignParts, pageContentOperators, pdfObjects } from "../lib/pdf-objects.mjs";
-import { startServer } from "../lib/serve.mjs";
+import { pageSession } from "../lib/page-session.mjs";
 import { DISPLAYED_SIZES, SECRETS, makeHiddenFixtures } from "../fixtures/make-hidden-fixture.mjs";
 import {
   TEXT,
@@ -36,17 +34,9 @@ let server;
 let work;
 let fixtures;
 
-before(async () => {
-  work = await mkdtemp(path.join(tmpdir(), "folvento-hidden-"));
-  fixtures = await makeHiddenFixtures(work);
-  browser = await launchBrowser();
-  server = await startServer();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  if (work) await rm(work, { recursive: true, force: true });
+pageSession((ready) => ({ browser, server, work, fixtures } = ready), {
+  folderPrefix: "folvento-hidden-",
+  makeFixtures: makeHiddenFixtures,
 });
 
 const readerWith = (file) => openWithHiddenAreas(browser, server, file);

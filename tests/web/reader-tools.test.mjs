@@ -3,14 +3,12 @@
 // stand-in engine that the tests hold and release, a document replaced under
 // a running tool, and one real recognition with the shipped Spanish model.
 import assert from "node:assert/strict";
-import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { readFile, rm } from "node:fs/promises";
 import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
-import { launchBrowser } from "../lib/browser.mjs";
+import { describe, test } from "node:test";
 import { CSV_ALL_SHEETS_TYPED, TEXT_UTF8, convertWithLibreOffice, readConverted } from "../lib/libreoffice.mjs";
-import { startServer } from "../lib/serve.mjs";
+import { pageSession } from "../lib/page-session.mjs";
 import { OCR_LINES, PAGE_CELLS, PAGE_LINES, makeReaderToolsFixtures } from "../fixtures/make-reader-tools-fixtures.mjs";
 import { dropFiles, fixtureFile, openReader } from "./reader-page.mjs";
 
@@ -25,17 +23,9 @@ let server;
 let folder;
 let files;
 
-before(async () => {
-  folder = await mkdtemp(path.join(tmpdir(), "folvento-reader-tools-"));
-  files = await makeReaderToolsFixtures(folder);
-  browser = await launchBrowser();
-  server = await startServer();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  if (folder) await rm(folder, { recursive: true, force: true });
+pageSession((ready) => ({ browser, server, work: folder, fixtures: files } = ready), {
+  folderPrefix: "folvento-reader-tools-",
+  makeFixtures: makeReaderToolsFixtures,
 });
 
 // Stand-in for the OCR library: records what the tools ask for and lets a

@@ -2,13 +2,11 @@
 // a table, the detected and corrected divisions, the preview, the workbook as
 // LibreOffice reads it, and the guard against overlapping and stale work.
 import assert from "node:assert/strict";
-import { mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { rm } from "node:fs/promises";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
-import { launchBrowser } from "../lib/browser.mjs";
+import { describe, test } from "node:test";
 import { CSV_ALL_SHEETS_TYPED, convertWithLibreOffice, readConverted, typedCsv } from "../lib/libreoffice.mjs";
-import { startServer } from "../lib/serve.mjs";
+import { pageSession } from "../lib/page-session.mjs";
 import { COMB, RULED, UNRULED, makeTableFixture } from "../fixtures/make-table-fixture.mjs";
 import { marksOf, press } from "../lib/hidden-areas-page.mjs";
 import { dropFiles, fixtureFile, openReader } from "./reader-page.mjs";
@@ -39,17 +37,9 @@ let server;
 let work;
 let tablePdf;
 
-before(async () => {
-  work = await mkdtemp(path.join(tmpdir(), "folvento-table-"));
-  tablePdf = await makeTableFixture(work);
-  browser = await launchBrowser();
-  server = await startServer();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  if (work) await rm(work, { recursive: true, force: true });
+pageSession((ready) => ({ browser, server, work, fixtures: tablePdf } = ready), {
+  folderPrefix: "folvento-table-",
+  makeFixtures: makeTableFixture,
 });
 
 // Page fractions of the ruled table's edges and inner rules.
