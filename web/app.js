@@ -1,7 +1,7 @@
 // The reader page's viewer: opens one PDF at a time and draws its shown page,
 // and hands the document to the reader tools and the table mode.
 
-import { GlobalWorkerOptions, PasswordResponses, getDocument } from "./vendor/pdf-engine.min.js";
+import { PasswordResponses, openDocument } from "./pdf-engine.js";
 import { connectRedraw, drawMasks, setDocument } from "./reader-tools.js";
 import { connectTable, paintTable } from "./table-mode.js";
 import { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize } from "./view-math.js";
@@ -25,16 +25,6 @@ const TEXT = {
 // The host catches files dropped from outside the window (the Linux view never
 // hands them to the page) and announces each one with this event.
 const HOST_DROP_EVENT = "folvento-archivo-soltado";
-
-GlobalWorkerOptions.workerSrc = new URL("vendor/pdf-worker.min.js", import.meta.url).href;
-
-const ENGINE_OPTIONS = {
-  isEvalSupported: false,
-  useSystemFonts: true,
-  cMapPacked: true,
-  cMapUrl: new URL("vendor/cmaps/", import.meta.url).href,
-  standardFontDataUrl: new URL("vendor/standard_fonts/", import.meta.url).href,
-};
 
 function findControls() {
   const byId = (id) => document.getElementById(id);
@@ -148,7 +138,7 @@ async function open(source, name) {
     if (previous) await previous.destroy();
     // A newer opening started while the previous document was torn down.
     if (mine !== revision) return;
-    const task = getDocument({ ...source, ...ENGINE_OPTIONS });
+    const task = openDocument(source);
     task.onPassword = askPassword;
     loading = task;
     const opened = await task.promise;

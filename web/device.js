@@ -1,7 +1,7 @@
 // The one way a finished file leaves a page: saved as a download, shared
 // through the host onto the clipboard, or printed one page per sheet.
 
-import { GlobalWorkerOptions, getDocument } from "./vendor/pdf-engine.min.js";
+import { openDocument } from "./pdf-engine.js";
 import {
   base64OfBytes,
   canvasSide,
@@ -28,14 +28,6 @@ const TEXT = {
   printStyle: "No se pudo cargar el diseño de impresión.",
 };
 
-GlobalWorkerOptions.workerSrc = new URL("vendor/pdf-worker.min.js", import.meta.url).href;
-
-const PRINT_ENGINE_OPTIONS = {
-  isEvalSupported: false,
-  cMapPacked: true,
-  cMapUrl: new URL("vendor/cmaps/", import.meta.url).href,
-  standardFontDataUrl: new URL("vendor/standard_fonts/", import.meta.url).href,
-};
 const PRINT_STYLE_URL = new URL("print.css", import.meta.url).href;
 
 let busy = false;
@@ -110,7 +102,7 @@ function loadStyleSheet(link) {
 
 async function print(blob) {
   if (document.getElementById(PRINT_CONTAINER_ID)) throw new Error(TEXT.printOpen);
-  const loadingTask = getDocument({ data: new Uint8Array(await blob.arrayBuffer()), ...PRINT_ENGINE_OPTIONS });
+  const loadingTask = openDocument({ data: new Uint8Array(await blob.arrayBuffer()) });
   const container = document.createElement("div");
   container.id = PRINT_CONTAINER_ID;
   const sheet = document.createElement("link");
