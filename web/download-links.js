@@ -1,0 +1,37 @@
+// Download links that a tool page offers (an a[download] holding a blob:
+// address) leave through `transfer`, like every other file a page makes, so
+// the Linux host's report of where it stored the file reaches the page's
+// status line. Loaded as a module beside the page's own scripts, which may be
+// classic scripts that cannot import it.
+import { transfer } from "./device.js";
+
+const TEXT = {
+  failed: "No se pudo guardar el archivo.",
+};
+
+function statusLine() {
+  return document.getElementById("status") ?? document.querySelector('[role="status"]');
+}
+
+async function saveLinked(link) {
+  // Read now: the page may clear its result, revoking the address, meanwhile.
+  const name = link.download;
+  const address = link.href;
+  try {
+    const blob = await (await fetch(address)).blob();
+    await transfer(blob, { name, action: "save" });
+  } catch (error) {
+    const line = statusLine();
+    if (line) line.textContent = error?.message || TEXT.failed;
+  }
+}
+
+// Only a person's click or key: `transfer` saves through a link of its own,
+// clicked from code, which must go its native way.
+document.addEventListener("click", (event) => {
+  if (!event.isTrusted || event.defaultPrevented || event.button !== 0) return;
+  const link = event.target instanceof Element ? event.target.closest("a[download]") : null;
+  if (!link || !link.href.startsWith("blob:")) return;
+  event.preventDefault();
+  saveLinked(link);
+});
