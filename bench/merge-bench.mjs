@@ -1,0 +1,145 @@
+// Merging 100 PDFs of 10 pages each on the merge-and-extract page in
+// Chromium, beside `qpdf --empty --pages … -- out.pdf` on the same files,
+// interleaved: wall time and peak memory (the page's renderer process against
+// qpdf's process), with their ratios.
+// Run: node bench/merge-bench.mjs  (needs bin/folvento-serve of
+// FOLVENTO_BUILD_DIR, default /work/main/build; qpdf and GNU time)
+import { execFile } from "node:child_process";
+import { mkdtemp, readFile, readdir, rm, stat, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { performance } from "node:perf_hooks";
+import { promisify } from "node:util";
+import { PDFDocument, StandardFonts, rgb } from "pdf-lib";
+import { launchBrowser } from "../tests/lib/browser.mjs";
+import { startServer } from "../tests/lib/serve.mjs";
+
+const run = promisify(execFile);
+const FILES = 100;
+const PAGES = 10;
+const ROUNDS = 5;
+
+// Ten A4 pages of text and a few rulings, like a plain office document.
+async function sourcePdf(number) {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.Helvetica);
+  for (let pageNumber = 1; pageNumber <= PAGES; pageNumber += 1) {
+    const page = pdf.addPage([595, 842]);
+    page.drawText(`Documento ${number} · página ${pageNumber}`, { x: 50, y: 780, size: 18, font });
+    for (let line = 0; line < 40; line += 1) {
+      const y = 740 - line * 17;
+      page.drawText(`Línea ${line + 1} del informe ${number}: texto de prueba para unir documentos.`, { x: 50, y, size: 10, font });
+      if (line % 10 === 9) page.drawLine({ start: { x: 50, y: y - 4 }, end: { x: 545, y: y - 4 }, color: rgb(0.4, 0.4, 0.4) });
+    }
+  }
+  return pdf.save();
+}
+
+// Processes under this one whose command line marks them as Chromium renderers.
+async function rendererPids() {
+  const parents = new Map();
+  const renderers = [];
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const statText = await readFile(`/proc/${entry}/stat`, "utf8");
+      parents.set(Number(entry), Number(statText.slice(statText.lastIndexOf(")") + 2).split(" ")[1]));
+      if ((await readFile(`/proc/${entry}/cmdline`, "utf8")).includes("--type=renderer")) renderers.push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const descends = (pid) => {
+    for (let at = pid; at > 1; at = parents.get(at) ?? 0) if (at === process.pid) return true;
+    return false;
+  };
+  return renderers.filter(descends);
+}
+
+async function statusKb(pid, field) {
+  const text = await readFile(`/proc/${pid}/status`, "utf8");
+  return Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(text)[1]);
+}
+
+async function qpdfRun(files, out) {
+  const start = performance.now();
+  const { stderr } = await run("/usr/bin/time", ["-f", "%M", "qpdf", "--empty", "--pages", ...files, "--", out]);
+  const ms = performance.now() - start;
+  return { ms, peakKb: Number(stderr.trim().split("\n").pop()) };
+}
+
+// One merge on a fresh page (a browser context of its own, so a renderer
+// process of its own): from the submission to the success message.
+async function pageRun(browser, server, files) {
+  const before = new Set(await rendererPids());
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(`${server.url}tools/paginas/`);
+    await page.waitForFunction(() => typeof pageIndices === "function" && window.PDFLib !== undefined);
+    const renderers = (await rendererPids()).filter((pid) => !before.has(pid));
+    await page.setInputFiles("#source", files);
+    const baselineKb = Math.max(...(await Promise.all(renderers.map((pid) => statusKb(pid, "VmRSS")))));
+    await page.evaluate(() => {
+      const status = document.getElementById("status");
+      window.__timing = new Promise((resolve) => {
+        let start = 0;
+        document.querySelector("form").addEventListener("submit", () => (start = performance.now()), { capture: true });
+        new MutationObserver(() => {
+          if (status.textContent.startsWith("PDF listo") || !status.textContent.endsWith("…")) resolve([performance.now() - start, status.textContent]);
+        }).observe(status, { childList: true, characterData: true, subtree: true });
+      });
+    });
+    await page.click('button[type="submit"]');
+    const [ms, text] = await page.evaluate(() => window.__timing);
+    if (text !== `PDF listo · Páginas: ${FILES * PAGES}`) throw new Error(`the page said: ${text}`);
+    const peakKb = Math.max(...(await Promise.all(renderers.map((pid) => statusKb(pid, "VmHWM")))));
+    const size = await page.evaluate(async () => (await (await fetch(document.querySelector("#result a").href)).blob()).size);
+    return { ms, peakKb, baselineKb, size };
+  } finally {
+    await context.close();
+  }
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+
+const work = await mkdtemp(path.join(tmpdir(), "folvento-merge-bench-"));
+const browser = await launchBrowser();
+const server = await startServer();
+try {
+  const files = [];
+  for (let number = 1; number <= FILES; number += 1) {
+    const file = path.join(work, `documento-${String(number).padStart(3, "0")}.pdf`);
+    await writeFile(file, await sourcePdf(number));
+    files.push(file);
+  }
+  const inputBytes = (await Promise.all(files.map((file) => stat(file)))).reduce((sum, info) => sum + info.size, 0);
+  const out = path.join(work, "qpdf-unido.pdf");
+
+  await pageRun(browser, server, files); // warm: the served files and the engine's caches
+  const page = [];
+  const qpdf = [];
+  for (let round = 0; round < ROUNDS; round += 1) {
+    qpdf.push(await qpdfRun(files, out));
+    page.push(await pageRun(browser, server, files));
+  }
+  const qpdfSize = (await stat(out)).size;
+
+  const pageMs = median(page.map((r) => r.ms));
+  const qpdfMs = median(qpdf.map((r) => r.ms));
+  const pagePeak = median(page.map((r) => r.peakKb));
+  const pageBase = median(page.map((r) => r.baselineKb));
+  const qpdfPeak = median(qpdf.map((r) => r.peakKb));
+  const mb = (kb) => `${(kb / 1024).toFixed(1)} MB`;
+  console.log(`Merge of ${FILES} PDFs × ${PAGES} pages (${(inputBytes / 1024 / 1024).toFixed(1)} MB in), ${ROUNDS} interleaved rounds, medians`);
+  console.log(`  page (Chromium):  ${page.map((r) => `${r.ms.toFixed(0)} ms`).join(", ")}`);
+  console.log(`  qpdf:             ${qpdf.map((r) => `${r.ms.toFixed(0)} ms`).join(", ")}`);
+  console.log(`  wall time:        page ${pageMs.toFixed(0)} ms, qpdf ${qpdfMs.toFixed(0)} ms, ratio ${(pageMs / qpdfMs).toFixed(2)}×`);
+  console.log(`  peak memory:      page's renderer ${mb(pagePeak)} (${mb(pageBase)} before the merge), qpdf ${mb(qpdfPeak)}`);
+  console.log(`                    ratio ${(pagePeak / qpdfPeak).toFixed(2)}× (growth during the merge ${mb(pagePeak - pageBase)}, ${((pagePeak - pageBase) / qpdfPeak).toFixed(2)}× qpdf's peak)`);
+  console.log(`  output:           page ${(page[0].size / 1024 / 1024).toFixed(2)} MB, qpdf ${(qpdfSize / 1024 / 1024).toFixed(2)} MB`);
+} finally {
+  await browser.close();
+  await server.stop();
+  await rm(work, { recursive: true, force: true });
+}
