@@ -16,6 +16,7 @@ const TEXT = {
   needTwo: "Selecciona al menos dos PDF.",
   needOne: "Selecciona un PDF.",
   noLibrary: "No se pudo cargar la herramienta PDF. Recarga la página.",
+  noPages: "El documento resultante no tiene páginas.",
   working: "Preparando archivo…",
   unreadable: (name) => `No se pudo leer «${name}». Comprueba que se abre y que no tiene contraseña.`,
   badPages: (total) => `Indica páginas entre 1 y ${total}. Ejemplo: 1, 3-5.`,
@@ -248,6 +249,9 @@ describe("refusals", () => {
     ["a merge of one file", { files: ["alfa.pdf"] }, TEXT.needTwo],
     ["a page list of white space", { operation: "extract", files: ["diez.pdf"], pages: " " }, TEXT.badPages(10)],
     ["a page beyond the end", { operation: "extract", files: ["diez.pdf"], pages: "2, 11" }, TEXT.badPages(10)],
+    ["files without pages", { files: ["vacio.pdf", "vacio.pdf"] }, TEXT.noPages],
+    // Not "between 1 and 0": there is no page to name.
+    ["an extract from a file without pages", { operation: "extract", files: ["vacio.pdf"], pages: "1" }, TEXT.noPages],
     ["an extract from a damaged file", { operation: "extract", files: ["dañado.pdf"], pages: "1" }, TEXT.unreadable("dañado.pdf")],
   ];
   for (const [what, form, message] of cases) {
