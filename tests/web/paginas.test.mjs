@@ -32,11 +32,13 @@ pageSession((ready) => ({ browser, server, work, fixtures } = ready), {
   makeFixtures: makePaginasFixtures,
 });
 
-// `expected` matches console errors that the test itself causes.
-async function openTool(t, { expected = /^$/ } = {}) {
+// `expected` matches console errors that the test itself causes; `beforeLoad`
+// runs in the page before its own scripts.
+async function openTool(t, { expected = /^$/, beforeLoad } = {}) {
   const context = await browser.newContext();
   t.after(() => context.close());
   const page = await context.newPage();
+  if (beforeLoad) await page.addInitScript(beforeLoad);
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   page.on("console", (message) => message.type() === "error" && !expected.test(message.text()) && problems.push(message.text()));
@@ -239,6 +241,32 @@ describe("extracting", () => {
     assert.equal(await links(page).getAttribute("href"), href);
     assert.equal(await status(page), TEXT.ready(1));
   });
+});
+
+test("inside the mobile app the save hook takes the link, under the name typed after preparing", async (t) => {
+  const page = await openTool(t, {
+    beforeLoad: () => {
+      const calls = (window.__bridgeCalls = []);
+      window.FolventoAndroid = {
+        begin: () => (calls.push(["begin"]), true),
+        write: (text) => (calls.push(["write", text.length]), true),
+        save: (name, type) => (calls.push(["save", name, type]), true),
+        cancel: () => calls.push(["cancel"]),
+      };
+    },
+  });
+  const downloads = [];
+  page.on("download", (saved) => downloads.push(saved));
+  await prepare(page, { operation: "extract", files: ["diez.pdf"], pages: "1-3" });
+  // The hook reads the name as the click reaches the document, before the link hears of it.
+  await page.fill("#filename", "móvil");
+  await links(page).click();
+  await page.waitForFunction(() => window.__bridgeCalls.some(([call]) => call === "save"));
+  const calls = await page.evaluate(() => window.__bridgeCalls);
+  assert.deepEqual(calls[0], ["begin"]);
+  assert.deepEqual(calls.at(-1), ["save", "móvil.pdf", "application/pdf"]);
+  assert.equal(calls.filter(([call]) => call === "begin").length, 1);
+  assert.deepEqual(downloads, []);
 });
 
 describe("refusals", () => {
