@@ -1,0 +1,59 @@
+// The photos-and-PDF page in the real window: reached from the reader's
+// menu, a photo picked in GTK's own file dialog, and the A4 PDF landing in
+// the download folder. Driven with the keyboard only.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { after, before, test } from "node:test";
+
+import { png } from "../fixtures/make-fotos-fixtures.mjs";
+import { closeByWindowManager, pressKeys, sleep, startProgram, waitForPageEvents, waitForWindow } from "./window-harness.mjs";
+
+const run = promisify(execFile);
+
+let folder;
+let photoPath;
+before(() => {
+  folder = mkdtempSync(join(tmpdir(), "folvento-fotos-window-"));
+  photoPath = join(folder, "foto.png");
+  writeFileSync(photoPath, png(300, 400, (x) => (x < 150 ? [200, 30, 30, 255] : [30, 30, 200, 255])));
+});
+after(() => rmSync(folder, { recursive: true, force: true }));
+
+// Keys to the focused window (the file dialog), not to the viewer.
+async function typeIntoDialog(...steps) {
+  for (const [kind, value] of steps) {
+    await run("xdotool", kind === "type" ? ["type", "--delay", "20", value] : ["key", "--clearmodifiers", value]);
+    await sleep(300);
+  }
+}
+
+test("a photo picked in the file dialog becomes Mis_fotos.pdf in ~/Downloads", async (t) => {
+  const viewer = startProgram([], { executable: "FolventoPDF-test" });
+  t.after(viewer.cleanup);
+  const windowId = await waitForWindow(viewer.child.pid);
+  await sleep(1500); // the reader page is up
+  // File chooser, ✕, the menu's summary (Enter opens it), then its sixth link.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Return", ...Array(6).fill("Tab"), "Return");
+  await sleep(1500); // the tool page is up
+  // Back link, the two panel buttons, then the photo picker.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "space");
+  await sleep(1500); // GTK's dialog has opened and holds the focus
+  await typeIntoDialog(["key", "ctrl+l"], ["type", photoPath], ["key", "Return"]);
+  await sleep(1500); // the photo is listed
+  // Past "Girar" and "Quitar" of the one photo and the name field to the button.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "Return");
+
+  const [event] = await waitForPageEvents(viewer, "folvento-descarga", 1);
+  const saved = join(viewer.home, "Downloads", "Mis_fotos.pdf");
+  assert.deepEqual(event.detail, { name: "Mis_fotos.pdf", path: saved });
+  assert.deepEqual(readdirSync(join(viewer.home, "Downloads")), ["Mis_fotos.pdf"]);
+  const { stdout } = await run("pdfimages", ["-list", saved]);
+  assert.match(stdout.split("\n")[2], /^\s*1\s+0\s+image\s+1650\s+2200\s+rgb\s+3\s+8\s+jpeg/);
+
+  await closeByWindowManager(windowId);
+  await Promise.race([viewer.exited, sleep(15000)]);
+});
