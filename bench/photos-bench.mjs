@@ -1,7 +1,9 @@
 // Photos and PDF in Chromium: 20 photos of 12 megapixels (4000 × 3000 JPEG)
 // added and built into an A4 PDF, and a 50-page PDF exported as a ZIP of
 // JPGs, beside poppler's `pdftoppm -jpeg -r 150` on the same PDF (runs
-// interleaved). Also the peak memory (PSS) of the browser's processes.
+// interleaved); and, for memory, a 200-page PDF of photo-like (noisy) pages
+// exported as a ZIP of PNGs. Also the peak memory (PSS) of the browser's
+// processes during each job.
 // Run: node bench/photos-bench.mjs  (needs bin/folvento-serve of
 // FOLVENTO_BUILD_DIR, default /work/main/build, and poppler-utils)
 import { execFile } from "node:child_process";
@@ -12,6 +14,7 @@ import path from "node:path";
 import { performance } from "node:perf_hooks";
 import { promisify } from "node:util";
 import { PDFDocument, StandardFonts, rgb } from "pdf-lib";
+import { png } from "../tests/fixtures/make-fotos-fixtures.mjs";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
 
@@ -19,6 +22,7 @@ const run = promisify(execFile);
 const RUNS = 3;
 const PHOTOS = 20;
 const PAGES = 50;
+const NOISY_PAGES = 200;
 
 // Descendants of this process (the browser and its helpers).
 function descendants(root) {
@@ -86,6 +90,21 @@ async function reportPdf() {
   return pdf.save();
 }
 
+// Pages covered by one picture of random pixels: PNGs that hardly compress.
+async function noisyPdf() {
+  const pdf = await PDFDocument.create();
+  let seed = 7;
+  const noise = png(500, 700, () => {
+    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+    return [seed & 255, (seed >> 8) & 255, (seed >> 16) & 255, 255];
+  });
+  const picture = await pdf.embedPng(noise);
+  for (let number = 1; number <= NOISY_PAGES; number += 1) {
+    pdf.addPage([595.28, 841.89]).drawImage(picture, { x: 0, y: 0, width: 595.28, height: 841.89 });
+  }
+  return pdf.save();
+}
+
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 const megabytes = (bytes) => `${(bytes / 1024 / 1024).toFixed(0)} MB`;
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
@@ -136,11 +155,15 @@ try {
 
   const pdfPath = path.join(work, "informe.pdf");
   await writeFile(pdfPath, await reportPdf());
+  const noisyPath = path.join(work, "ruido.pdf");
+  await writeFile(noisyPath, await noisyPdf());
 
   const adding = [];
   const building = [];
   const exporting = [];
   const poppler = [];
+  const noisy = [];
+  let noisySize = 0;
   let pdfSize = 0;
   let zipSize = 0;
   let popplerSize = 0;
@@ -183,6 +206,22 @@ try {
     popplerSize = 0;
     for (const name of readdirSync(folder)) popplerSize += (await statOf(path.join(folder, name))).size;
     await remove(folder, { recursive: true, force: true });
+
+    await page.reload();
+    await page.click("#toPhotos");
+    await page.setInputFiles("#pdfFile", noisyPath);
+    await page.locator("#saveImages:enabled").waitFor({ timeout: 60000 });
+    await page.selectOption("#format", "png");
+    noisy.push(
+      await measured(async () => {
+        const downloaded = page.waitForEvent("download", { timeout: 600000 });
+        await page.click("#saveImages");
+        download = await downloaded;
+      }),
+    );
+    await download.saveAs(path.join(work, "ruido.zip"));
+    noisySize = (await statOf(path.join(work, "ruido.zip"))).size;
+    await remove(path.join(work, "ruido.zip"), { force: true });
   }
   await context.close();
 
@@ -197,6 +236,7 @@ try {
   const ours = median(exporting.map((r) => r.time));
   const theirs = median(poppler);
   console.log(`  pdftoppm -jpeg -r 150, same PDF (1240 × 1754 px, ${megabytes(popplerSize)}): median ${seconds(theirs)} (runs ${poppler.map(seconds).join(", ")})`);
+  line(`${NOISY_PAGES}-page noisy PDF to ZIP of PNGs (${megabytes(noisySize)})`, noisy);
   console.log(`  ratio page ZIP / pdftoppm: ${(ours / theirs).toFixed(2)} (pixels per page 1415 × 2000 against 1240 × 1754: ${((1415 * 2000) / (1240 * 1754)).toFixed(2)}×)`);
 } finally {
   await browser.close();
