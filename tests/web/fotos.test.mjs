@@ -14,6 +14,7 @@ import { streamData, pdfObjects } from "../lib/pdf-objects.mjs";
 import { pageSession } from "../lib/page-session.mjs";
 
 const run = promisify(execFile);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let browser;
 let server;
@@ -24,27 +25,45 @@ pageSession((ready) => ({ browser, server, work, fixtures } = ready), {
   makeFixtures: (folder) => makeFotosFixtures(path.join(folder, "fixtures")),
 });
 
+// Canvas encodings wait while `window.__hold` is set, until `window.__release()`.
+function holdEncodings() {
+  const encode = HTMLCanvasElement.prototype.toBlob;
+  const waiting = [];
+  window.__hold = false;
+  window.__release = () => {
+    window.__hold = false;
+    waiting.splice(0).forEach((run) => run());
+  };
+  HTMLCanvasElement.prototype.toBlob = function toBlob(...args) {
+    if (window.__hold) waiting.push(() => encode.apply(this, args));
+    else encode.apply(this, args);
+  };
+}
+
 async function openTool() {
   const context = await browser.newContext({ acceptDownloads: true });
   const page = await context.newPage();
+  await page.addInitScript(holdEncodings);
   const problems = [];
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   page.on("console", (message) => {
     if (/Content Security Policy|Refused to/i.test(message.text())) problems.push(message.text());
   });
-  page.on("requestfailed", (request) => problems.push(`failed request: ${request.url()}`));
+  page.on("requestfailed", (request) => {
+    if (!tool.refusing) problems.push(`failed request: ${request.url()}`);
+  });
   const downloads = [];
   page.on("download", (download) => downloads.push(download));
   await page.goto(`${server.url}tools/fotos/`);
   const text = (id) => page.locator(`#${id}`).textContent();
-  return {
+  const tool = {
     page,
     downloads,
     text,
     // Waits until the status line `id` reads `wanted` (a string or a pattern).
     statusReads: async (id, wanted) => {
       const line = page.locator(`#${id}`);
-      await line.filter({ hasText: wanted }).waitFor({ timeout: 20000 });
+      await line.filter({ hasText: wanted }).waitFor({ state: "attached", timeout: 20000 });
       return line.textContent();
     },
     close: async () => {
@@ -52,6 +71,7 @@ async function openTool() {
       assert.deepEqual(problems, []);
     },
   };
+  return tool;
 }
 
 // Saves a download into a folder of its own and gives its path.
@@ -278,6 +298,10 @@ describe("PDF pages to images", () => {
       "Largo_pagina_123.png": "PNG 1415 2000",
     });
 
+    await page.setInputFiles("#pdfFile", fixtures["notas.png"]);
+    assert.match(await tool.statusReads("pdfStatus", "No se pudo abrir"), /^No se pudo abrir el PDF\. \S/);
+    assert.equal(await page.locator("#pdfOptions").isHidden(), true);
+
     await page.setInputFiles("#pdfFile", fixtures["protegido.pdf"]);
     assert.equal(
       await tool.statusReads("pdfStatus", "contraseña"),
@@ -286,6 +310,78 @@ describe("PDF pages to images", () => {
     assert.equal(await page.locator("#pdfOptions").isHidden(), true);
     assert.equal(await page.locator("#saveImages").isDisabled(), true);
     assert.equal(await page.locator("#pdfFile").isDisabled(), false);
+    await tool.close();
+  });
+});
+
+describe("both sides at once", () => {
+  test("each side holds one job with its controls disabled, and the other side works meanwhile", async () => {
+    const tool = await openTool();
+    const { page } = tool;
+    await page.setInputFiles("#photos", [fixtures["mitad-transparente.png"], fixtures["alta.png"]]);
+    await tool.statusReads("photoStatus", "2 fotos listas.");
+    await page.click("#toPhotos");
+    await page.setInputFiles("#pdfFile", fixtures["Informe.pdf"]);
+    await page.locator("#saveImages:enabled").waitFor();
+    await page.click("#next");
+    await page.locator("#prev:enabled").waitFor();
+
+    await page.evaluate(() => (window.__hold = true));
+    await page.click("#toPdf");
+    await page.click("#savePdf");
+    await tool.statusReads("photoStatus", "Creando el PDF…");
+    const photoControls = () =>
+      page.$$eval("#photoPanel button, #photoPanel input[type=file]", (all) => all.map((control) => control.disabled));
+    assert.deepEqual(await photoControls(), Array(10).fill(true)); // 4 buttons per photo, the picker, savePdf
+    // A second press while the job runs does nothing.
+    await page.locator("#savePdf").dispatchEvent("click");
+
+    // Switching panels leaves the job running; the PDF side starts its own.
+    await page.click("#toPhotos");
+    await page.fill("#pages", "4");
+    await page.click("#saveImages");
+    await tool.statusReads("pdfStatus", "Convirtiendo 1 de 1…");
+    const pdfControls = () => page.$$eval("#pdfFile, #prev, #next, #saveImages", (all) => all.map((control) => control.disabled));
+    assert.deepEqual(await pdfControls(), [true, true, true, true]);
+
+    await page.evaluate(() => window.__release());
+    assert.equal(await tool.statusReads("photoStatus", "PDF preparado"), "PDF preparado. 2 páginas A4.");
+    assert.equal(await tool.statusReads("pdfStatus", "Imagen"), "Imagen preparada.");
+    const names = tool.downloads.map((download) => download.suggestedFilename()).sort();
+    assert.deepEqual(names, ["Informe_pagina_04.jpg", "Mis_fotos.pdf"]);
+    assert.deepEqual(await pdfControls(), [false, false, false, false]);
+    assert.equal(await page.locator("#savePdf").isDisabled(), false);
+    await sleep(300);
+    assert.equal(tool.downloads.length, 2, "the second press built nothing");
+    await tool.close();
+  });
+
+  test("a library that cannot load is reported, leaves everything in place, and loads on a later press", async () => {
+    const tool = await openTool();
+    const { page } = tool;
+    tool.refusing = true;
+    await page.route(/pdf-lib\.min\.js|jszip\.min\.js/, (route) => route.abort());
+    await page.setInputFiles("#photos", [fixtures["alta.png"]]);
+    await tool.statusReads("photoStatus", "1 fotos listas.");
+    await page.click("#savePdf");
+    assert.equal(await tool.statusReads("photoStatus", "conversor"), "No se pudo cargar el conversor. Recarga la página.");
+    await page.click("#toPhotos");
+    await page.setInputFiles("#pdfFile", fixtures["Informe.pdf"]);
+    await page.locator("#saveImages:enabled").waitFor();
+    await page.fill("#pages", "1-2");
+    await page.click("#saveImages");
+    assert.equal(await tool.statusReads("pdfStatus", "conversor"), "No se pudo cargar el conversor. Recarga la página.");
+    assert.equal(tool.downloads.length, 0);
+
+    await page.unroute(/pdf-lib\.min\.js|jszip\.min\.js/);
+    const zipped = page.waitForEvent("download");
+    await page.click("#saveImages");
+    assert.equal((await zipped).suggestedFilename(), "Informe_jpg.zip");
+    await page.click("#toPdf");
+    assert.equal(await page.locator("#photoList li").count(), 1);
+    const built = page.waitForEvent("download");
+    await page.click("#savePdf");
+    assert.equal((await built).suggestedFilename(), "Mis_fotos.pdf");
     await tool.close();
   });
 });
