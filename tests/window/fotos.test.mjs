@@ -10,7 +10,15 @@ import { promisify } from "node:util";
 import { after, before, test } from "node:test";
 
 import { png } from "../fixtures/make-fotos-fixtures.mjs";
-import { closeByWindowManager, pressKeys, sleep, startProgram, waitForPageEvents, waitForWindow } from "./window-harness.mjs";
+import {
+  closeByWindowManager,
+  pressKeys,
+  sleep,
+  startProgram,
+  waitForPageEvents,
+  waitForWindow,
+  waitForWindowText,
+} from "./window-harness.mjs";
 
 const run = promisify(execFile);
 
@@ -22,6 +30,25 @@ before(() => {
   writeFileSync(photoPath, png(300, 400, (x) => (x < 150 ? [200, 30, 30, 255] : [30, 30, 200, 255])));
 });
 after(() => rmSync(folder, { recursive: true, force: true }));
+
+async function activeWindow() {
+  return (await run("xdotool", ["getactivewindow"])).stdout.trim();
+}
+
+// The file dialog is up once another window than the viewer has the focus.
+async function waitForDialog(viewerWindow, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  while (String(Number(await activeWindow())) === String(Number(viewerWindow))) {
+    if (Date.now() > end) throw new Error("no file dialog took the focus");
+    await sleep(200);
+  }
+}
+
+// The window's text (OCR) once it matches, or a failure saying what it showed.
+async function waitForText(windowId, pattern) {
+  const text = await waitForWindowText(windowId, pattern, 20000);
+  assert.match(text, pattern);
+}
 
 // Keys to the focused window (the file dialog), not to the viewer.
 async function typeIntoDialog(...steps) {
@@ -35,15 +62,15 @@ test("a photo picked in the file dialog becomes Mis_fotos.pdf in ~/Downloads", a
   const viewer = startProgram([], { executable: "FolventoPDF-test" });
   t.after(viewer.cleanup);
   const windowId = await waitForWindow(viewer.child.pid);
-  await sleep(1500); // the reader page is up
+  await waitForText(windowId, /Herramientas PDF/);
   // File chooser, ✕, the menu's summary (Enter opens it), then its sixth link.
   await pressKeys(windowId, "Tab", "Tab", "Tab", "Return", ...Array(6).fill("Tab"), "Return");
-  await sleep(1500); // the tool page is up
+  await waitForText(windowId, /Convertir fotos a PDF A4/);
   // Back link, the two panel buttons, then the photo picker.
   await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "space");
-  await sleep(1500); // GTK's dialog has opened and holds the focus
+  await waitForDialog(windowId);
   await typeIntoDialog(["key", "ctrl+l"], ["type", photoPath], ["key", "Return"]);
-  await sleep(1500); // the photo is listed
+  await waitForText(windowId, /1 fotos listas/);
   // Past "Girar" and "Quitar" of the one photo and the name field to the button.
   await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "Return");
 
@@ -51,6 +78,8 @@ test("a photo picked in the file dialog becomes Mis_fotos.pdf in ~/Downloads", a
   const saved = join(viewer.home, "Downloads", "Mis_fotos.pdf");
   assert.deepEqual(event.detail, { name: "Mis_fotos.pdf", path: saved });
   assert.deepEqual(readdirSync(join(viewer.home, "Downloads")), ["Mis_fotos.pdf"]);
+  // The host's report reaches the photo side's status line (read back by OCR).
+  await waitForText(windowId, /Guardado en \/\S*\/Downloads\/Mis/);
   const { stdout } = await run("pdfimages", ["-list", saved]);
   assert.match(stdout.split("\n")[2], /^\s*1\s+0\s+image\s+1650\s+2200\s+rgb\s+3\s+8\s+jpeg/);
 
