@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { after, before, test } from "node:test";
 
-import { png } from "../fixtures/make-fotos-fixtures.mjs";
+import { numberedPdf, png } from "../fixtures/make-fotos-fixtures.mjs";
 import {
   closeByWindowManager,
   pressKeys,
@@ -24,10 +24,13 @@ const run = promisify(execFile);
 
 let folder;
 let photoPath;
-before(() => {
+let pdfPath;
+before(async () => {
   folder = mkdtempSync(join(tmpdir(), "folvento-fotos-window-"));
   photoPath = join(folder, "foto.png");
   writeFileSync(photoPath, png(300, 400, (x) => (x < 150 ? [200, 30, 30, 255] : [30, 30, 200, 255])));
+  pdfPath = join(folder, "Informe.pdf");
+  writeFileSync(pdfPath, await numberedPdf(3));
 });
 after(() => rmSync(folder, { recursive: true, force: true }));
 
@@ -58,7 +61,8 @@ async function typeIntoDialog(...steps) {
   }
 }
 
-test("a photo picked in the file dialog becomes Mis_fotos.pdf in ~/Downloads", async (t) => {
+// Starts the viewer and goes to the tool page through the reader's menu.
+async function openTool(t) {
   const viewer = startProgram([], { executable: "FolventoPDF-test" });
   t.after(viewer.cleanup);
   const windowId = await waitForWindow(viewer.child.pid);
@@ -66,6 +70,16 @@ test("a photo picked in the file dialog becomes Mis_fotos.pdf in ~/Downloads", a
   // File chooser, ✕, the menu's summary (Enter opens it), then its sixth link.
   await pressKeys(windowId, "Tab", "Tab", "Tab", "Return", ...Array(6).fill("Tab"), "Return");
   await waitForText(windowId, /Convertir fotos a PDF A4/);
+  return { viewer, windowId };
+}
+
+async function close(viewer, windowId) {
+  await closeByWindowManager(windowId);
+  await Promise.race([viewer.exited, sleep(15000)]);
+}
+
+test("a photo picked in the file dialog becomes Mis_fotos.pdf in ~/Downloads", async (t) => {
+  const { viewer, windowId } = await openTool(t);
   // Back link, the two panel buttons, then the photo picker.
   await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "space");
   await waitForDialog(windowId);
@@ -83,6 +97,23 @@ test("a photo picked in the file dialog becomes Mis_fotos.pdf in ~/Downloads", a
   const { stdout } = await run("pdfimages", ["-list", saved]);
   assert.match(stdout.split("\n")[2], /^\s*1\s+0\s+image\s+1650\s+2200\s+rgb\s+3\s+8\s+jpeg/);
 
-  await closeByWindowManager(windowId);
-  await Promise.race([viewer.exited, sleep(15000)]);
+  await close(viewer, windowId);
+});
+
+test("the pages of a PDF picked in the file dialog arrive in ~/Downloads as one ZIP of JPGs", async (t) => {
+  const { viewer, windowId } = await openTool(t);
+  // Back link and "Fotos a PDF", then "PDF a fotos" (pressed), then the PDF picker.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Return", "Tab", "space");
+  await waitForDialog(windowId);
+  await typeIntoDialog(["key", "ctrl+l"], ["type", pdfPath], ["key", "Return"]);
+  await waitForText(windowId, /1\s*de\s*3/);
+  // "→", the format, the page list and the name field, then the button.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "Tab", "Return");
+
+  const [event] = await waitForPageEvents(viewer, "folvento-descarga", 1);
+  const saved = join(viewer.home, "Downloads", "Informe_jpg.zip");
+  assert.deepEqual(event.detail, { name: "Informe_jpg.zip", path: saved });
+  const { stdout } = await run("unzip", ["-Z1", saved]);
+  assert.deepEqual(stdout.split("\n").filter(Boolean), ["Informe_pagina_01.jpg", "Informe_pagina_02.jpg", "Informe_pagina_03.jpg"]);
+  await close(viewer, windowId);
 });
