@@ -33,13 +33,13 @@ const PRINT_STYLE_URL = new URL("print.css", import.meta.url).href;
 let busy = false;
 const awaitedSaves = savedFileLedger(LINK_LIFETIME_MS);
 
-function save(blob, name) {
+function save(blob, name, statusLine) {
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;
   link.download = name;
   document.body.append(link);
-  awaitedSaves.add(name, Date.now());
+  awaitedSaves.add(name, Date.now(), statusLine instanceof Element ? statusLine : true);
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), LINK_LIFETIME_MS);
@@ -147,7 +147,9 @@ async function print(blob) {
 }
 
 // Resolves once the file has been handed over (a save: once the download has
-// started); rejects with an error whose message is fit to show.
+// started); rejects with an error whose message is fit to show. A page with
+// more than one status line names the one for the host's save report
+// (`statusLine`, an element).
 async function transfer(blob, options) {
   if (busy) throw new Error(TEXT.busy);
   const { name, action } = transferOptions(options);
@@ -155,18 +157,21 @@ async function transfer(blob, options) {
   try {
     if (action === "share") await clipboard(blob, name);
     else if (action === "print") await print(blob);
-    else save(blob, name);
+    else save(blob, name, options?.statusLine);
   } finally {
     busy = false;
   }
 }
 
 // The Linux host stores downloads itself and reports where each one went;
-// only reports on files saved through this module reach the status line.
+// only reports on files saved through this module reach a status line.
 function showSaveReport(event) {
   const text = saveReportText(event.detail);
-  if (text === null || !awaitedSaves.take(event.detail.name, Date.now())) return;
-  const line = document.getElementById("status") ?? document.querySelector('[role="status"]');
+  if (text === null) return;
+  const note = awaitedSaves.take(event.detail.name, Date.now());
+  if (note === false) return;
+  const line =
+    note instanceof Element ? note : document.getElementById("status") ?? document.querySelector('[role="status"]');
   if (line) line.textContent = text;
 }
 

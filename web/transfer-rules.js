@@ -54,25 +54,25 @@ function canvasSide(length) {
   return Math.max(1, Math.ceil(length - 1e-6));
 }
 
-// Names of the files saved here whose report from the host is still awaited;
-// each entry is kept for `lifetimeMs` after its save started.
+// Names of the files saved here whose report from the host is still awaited,
+// each with what its save noted (`note`, true unless given); each entry is
+// kept for `lifetimeMs` after its save started.
 function savedFileLedger(lifetimeMs) {
   const pending = [];
   const forgetOld = (now) => {
     while (pending.length > 0 && pending[0].until <= now) pending.shift();
   };
   return {
-    add(name, now) {
+    add(name, now, note = true) {
       forgetOld(now);
-      pending.push({ name, until: now + lifetimeMs });
+      pending.push({ name, until: now + lifetimeMs, note });
     },
-    // True once for each save of `name` still awaited.
+    // The note of a save of `name` still awaited, once per save; else false.
     take(name, now) {
       forgetOld(now);
       const index = pending.findIndex((entry) => entry.name === name);
       if (index < 0) return false;
-      pending.splice(index, 1);
-      return true;
+      return pending.splice(index, 1)[0].note;
     },
   };
 }

@@ -103,4 +103,4 @@ function foreignParts({ trailer, objects }) {
   return found;
 }
 
-export { expandedText, foreignParts, pageContentOperators, pdfObjects };
+export { expandedText, foreignParts, pageContentOperators, pdfObjects, streamData };

@@ -136,6 +136,14 @@ describe("savedFileLedger", () => {
     assert.equal(ledger.take("Informe.docx", 3000), false);
   });
 
+  test("a save's note comes back with its report", () => {
+    const ledger = savedFileLedger(60000);
+    const line = { id: "pdfStatus" };
+    ledger.add("Fotos_pagina_02.jpg", 0, line);
+    assert.equal(ledger.take("Fotos_pagina_02.jpg", 1000), line);
+    assert.equal(ledger.take("Fotos_pagina_02.jpg", 1000), false);
+  });
+
   test("a report that comes after the lifetime is not taken", () => {
     const ledger = savedFileLedger(60000);
     ledger.add("Tabla_pagina_2.xlsx", 0);

@@ -1,0 +1,119 @@
+// The photos-and-PDF page in the real window: reached from the reader's
+// menu, a photo picked in GTK's own file dialog, and the A4 PDF landing in
+// the download folder. Driven with the keyboard only.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { after, before, test } from "node:test";
+
+import { numberedPdf, png } from "../fixtures/make-fotos-fixtures.mjs";
+import {
+  closeByWindowManager,
+  pressKeys,
+  sleep,
+  startProgram,
+  waitForPageEvents,
+  waitForWindow,
+  waitForWindowText,
+} from "./window-harness.mjs";
+
+const run = promisify(execFile);
+
+let folder;
+let photoPath;
+let pdfPath;
+before(async () => {
+  folder = mkdtempSync(join(tmpdir(), "folvento-fotos-window-"));
+  photoPath = join(folder, "foto.png");
+  writeFileSync(photoPath, png(300, 400, (x) => (x < 150 ? [200, 30, 30, 255] : [30, 30, 200, 255])));
+  pdfPath = join(folder, "Informe.pdf");
+  writeFileSync(pdfPath, await numberedPdf(3));
+});
+after(() => rmSync(folder, { recursive: true, force: true }));
+
+async function activeWindow() {
+  return (await run("xdotool", ["getactivewindow"])).stdout.trim();
+}
+
+// The file dialog is up once another window than the viewer has the focus.
+async function waitForDialog(viewerWindow, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  while (String(Number(await activeWindow())) === String(Number(viewerWindow))) {
+    if (Date.now() > end) throw new Error("no file dialog took the focus");
+    await sleep(200);
+  }
+}
+
+// The window's text (OCR) once it matches, or a failure saying what it showed.
+async function waitForText(windowId, pattern) {
+  const text = await waitForWindowText(windowId, pattern, 20000);
+  assert.match(text, pattern);
+}
+
+// Keys to the focused window (the file dialog), not to the viewer.
+async function typeIntoDialog(...steps) {
+  for (const [kind, value] of steps) {
+    await run("xdotool", kind === "type" ? ["type", "--delay", "20", value] : ["key", "--clearmodifiers", value]);
+    await sleep(300);
+  }
+}
+
+// Starts the viewer and goes to the tool page through the reader's menu.
+async function openTool(t) {
+  const viewer = startProgram([], { executable: "FolventoPDF-test" });
+  t.after(viewer.cleanup);
+  const windowId = await waitForWindow(viewer.child.pid);
+  await waitForText(windowId, /Herramientas PDF/);
+  // File chooser, ✕, the menu's summary (Enter opens it), then its sixth link.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Return", ...Array(6).fill("Tab"), "Return");
+  await waitForText(windowId, /Convertir fotos a PDF A4/);
+  return { viewer, windowId };
+}
+
+async function close(viewer, windowId) {
+  await closeByWindowManager(windowId);
+  await Promise.race([viewer.exited, sleep(15000)]);
+}
+
+test("a photo picked in the file dialog becomes Mis_fotos.pdf in ~/Downloads", async (t) => {
+  const { viewer, windowId } = await openTool(t);
+  // Back link, the two panel buttons, then the photo picker.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "space");
+  await waitForDialog(windowId);
+  await typeIntoDialog(["key", "ctrl+l"], ["type", photoPath], ["key", "Return"]);
+  await waitForText(windowId, /1 fotos listas/);
+  // Past "Girar" and "Quitar" of the one photo and the name field to the button.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "Return");
+
+  const [event] = await waitForPageEvents(viewer, "folvento-descarga", 1);
+  const saved = join(viewer.home, "Downloads", "Mis_fotos.pdf");
+  assert.deepEqual(event.detail, { name: "Mis_fotos.pdf", path: saved });
+  assert.deepEqual(readdirSync(join(viewer.home, "Downloads")), ["Mis_fotos.pdf"]);
+  // The host's report reaches the photo side's status line (read back by OCR).
+  await waitForText(windowId, /Guardado en \/\S*\/Downloads\/Mis/);
+  const { stdout } = await run("pdfimages", ["-list", saved]);
+  assert.match(stdout.split("\n")[2], /^\s*1\s+0\s+image\s+1650\s+2200\s+rgb\s+3\s+8\s+jpeg/);
+
+  await close(viewer, windowId);
+});
+
+test("the pages of a PDF picked in the file dialog arrive in ~/Downloads as one ZIP of JPGs", async (t) => {
+  const { viewer, windowId } = await openTool(t);
+  // Back link and "Fotos a PDF", then "PDF a fotos" (pressed), then the PDF picker.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Return", "Tab", "space");
+  await waitForDialog(windowId);
+  await typeIntoDialog(["key", "ctrl+l"], ["type", pdfPath], ["key", "Return"]);
+  await waitForText(windowId, /1\s*de\s*3/);
+  // "→", the format, the page list and the name field, then the button.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "Tab", "Return");
+
+  const [event] = await waitForPageEvents(viewer, "folvento-descarga", 1);
+  const saved = join(viewer.home, "Downloads", "Informe_jpg.zip");
+  assert.deepEqual(event.detail, { name: "Informe_jpg.zip", path: saved });
+  const { stdout } = await run("unzip", ["-Z1", saved]);
+  assert.deepEqual(stdout.split("\n").filter(Boolean), ["Informe_pagina_01.jpg", "Informe_pagina_02.jpg", "Informe_pagina_03.jpg"]);
+  await close(viewer, windowId);
+});

@@ -1,0 +1,54 @@
+// The page's DOM-free rules: which pages a typed list names, the base name of
+// an output file, and how a picture fits into a box.
+
+const TEXT = {
+  badPages: (count) => `Indica páginas válidas del 1 al ${count}.`,
+};
+
+// One piece of a page list: a number, or two joined by a hyphen with optional
+// white space around it. Digits are ASCII only.
+const PIECE = /^([0-9]+)(?:\s*-\s*([0-9]+))?$/;
+const EXTENSION = /\.(?:pdf|jpe?g|png|zip)$/i;
+// Characters that a file name cannot hold on at least one desktop system.
+const UNSAFE_IN_NAME = /[<>:"/\\|?*\u0000-\u001F]/g;
+const TRAILING_DOTS_AND_SPACES = /[. ]+$/;
+
+// Page numbers (from 1, ascending, each once) named by `text` in a document
+// of `count` pages: "1, 3-5"; an empty text names them all. Throws an error
+// naming the valid range when any piece is not a page or range of pages.
+function selectedPages(text, count) {
+  const written = String(text ?? "");
+  if (written.trim() === "") return Array.from({ length: count }, (_, index) => index + 1);
+  const chosen = new Uint8Array(count + 1);
+  for (const piece of written.split(",")) {
+    const match = PIECE.exec(piece.trim());
+    const first = match ? Number(match[1]) : NaN;
+    const last = match ? Number(match[2] ?? match[1]) : NaN;
+    if (!(first >= 1 && last >= first && last <= count)) throw new Error(TEXT.badPages(count));
+    chosen.fill(1, first, last + 1);
+  }
+  const pages = [];
+  for (let number = 1; number <= count; number += 1) if (chosen[number]) pages.push(number);
+  return pages;
+}
+
+// The name an output file starts with: `text` without one known extension,
+// with the characters a file system refuses replaced, or `fallback` when
+// nothing is left.
+function fileBase(text, fallback) {
+  const base = String(text ?? "")
+    .trim()
+    .replace(EXTENSION, "")
+    .replace(UNSAFE_IN_NAME, "_")
+    .replace(TRAILING_DOTS_AND_SPACES, "");
+  return base === "" ? fallback : base;
+}
+
+// Width and height of a `width` × `height` picture scaled, up or down, to the
+// largest size that fits `maxWidth` × `maxHeight`; unrounded.
+function fit(width, height, maxWidth, maxHeight) {
+  const scale = Math.min(maxWidth / width, maxHeight / height);
+  return { width: width * scale, height: height * scale };
+}
+
+export { fileBase, fit, selectedPages };
