@@ -13,7 +13,7 @@ export const buildDir = process.env.FOLVENTO_BUILD_DIR ?? new URL("../../build",
 
 // A run of the program with a HOME of its own (or the given one, which then
 // stays for its owner to remove).
-export function startProgram(args, { executable = "FolventoPDF", executablePath, home: givenHome, env: extraEnv = {} } = {}) {
+export function startProgram(args, { executable = "FolventoPDF", executablePath, home: givenHome, env: extraEnv = {}, cwd } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "folvento-window-"));
   const child = spawn(executablePath ?? join(buildDir, "bin", executable), args, {
     env: {
@@ -28,6 +28,7 @@ export function startProgram(args, { executable = "FolventoPDF", executablePath,
       ...extraEnv,
     },
     stdio: ["ignore", "pipe", "pipe"],
+    cwd,
   });
   let stdout = "";
   let stderr = "";
@@ -59,7 +60,7 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Visible top-level windows of a process with exactly this title.
 export async function windowsOf(pid, title = "Folvento PDF") {
   try {
-    const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`]);
+    const { stdout } = await run("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`]);
     return stdout.split("\n").filter(Boolean);
   } catch {
     return [];  // xdotool exits 1 when nothing matches

@@ -62,15 +62,17 @@ void addFilters(GtkFileChooser* chooser, const ChooserWording& wording, const st
 }
 
 // GTK sizes its chooser from the font and from the last size it saved,
-// either of which can exceed a viewer the user made small.
+// either of which can exceed the viewer. A little smaller than the viewer's
+// page area leaves room for the dialog's own frame and shows it as a dialog
+// over the viewer.
 void keepWithin(GtkWindow* dialog, GtkWindow* viewer) {
     if (viewer == nullptr) return;
     int width = 0;
     int height = 0;
     gtk_window_get_size(viewer, &width, &height);
     GdkGeometry limits{};
-    limits.max_width = std::max(width, 1);
-    limits.max_height = std::max(height, 1);
+    limits.max_width = std::max(width * 9 / 10, 1);
+    limits.max_height = std::max(height * 9 / 10, 1);
     gtk_window_set_geometry_hints(dialog, nullptr, &limits, GDK_HINT_MAX_SIZE);
 }
 
