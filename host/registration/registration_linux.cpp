@@ -12,6 +12,7 @@
 #include "core/private_folder.h"
 #include "registration/desktop_entry.h"
 #include "registration/desktop_entry_files.h"
+#include "registration/installed_entry.h"
 #include "registration/registration.h"
 
 extern char** environ;
@@ -112,6 +113,9 @@ Status registerOpenWith(Action action) {
         FOLVENTO_ASSIGN_OR_RETURN(const fs::path folder, applicationsFolder());
         return removeDesktopEntry(folder);
     }
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    // FOLVENTO_INSTALLED_ENTRY: the packaged entry's file name, from desktop/CMakeLists.txt.
+    FOLVENTO_TRY(refuseWhenInstalled(dataDirs ? dataDirs : "", FOLVENTO_INSTALLED_ENTRY));
     FOLVENTO_ASSIGN_OR_RETURN(const fs::path executable, runningExecutable());
     FOLVENTO_TRY(checkExecutableName(executable.filename().string(), linuxExecutableName));
     FOLVENTO_ASSIGN_OR_RETURN(const fs::path folder, applicationsFolder());

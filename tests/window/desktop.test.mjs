@@ -20,6 +20,7 @@ import {
   waitForWindow,
   waitForWindowText,
   windowGeometry,
+  windowProperties,
   windowsOf,
 } from "./window-harness.mjs";
 
@@ -36,17 +37,6 @@ before(async () => {
   pdfBytes = await pdf.save();
 });
 after(() => rmSync(folder, { recursive: true, force: true }));
-
-// The window's X properties, as a dock or task bar reads them.
-export async function windowProperties(windowId) {
-  const { stdout: wmClass } = await run("xprop", ["-id", windowId, "WM_CLASS"]);
-  const { stdout: icon } = await run("xprop", ["-id", windowId, "-notype", "32c", "_NET_WM_ICON"], { maxBuffer: 64 * 1024 * 1024 });
-  const numbers = (icon.split("=")[1] ?? "").split(",").map((n) => Number(n.trim())).filter(Number.isFinite);
-  // _NET_WM_ICON: width, height, then width × height pixels, repeated per size.
-  const sizes = [];
-  for (let at = 0; at + 2 <= numbers.length; at += 2 + numbers[at] * numbers[at + 1]) sizes.push(`${numbers[at]}x${numbers[at + 1]}`);
-  return { wmClass: wmClass.trim(), iconSizes: sizes };
-}
 
 describe("options on the command line", () => {
   test("--help and --version answer on standard output without a display and exit 0", async () => {

@@ -85,6 +85,17 @@ export async function windowGeometry(windowId) {
   return { X: field("Absolute upper-left X"), Y: field("Absolute upper-left Y"), WIDTH: field("Width"), HEIGHT: field("Height") };
 }
 
+// The window's X properties, as a dock or task bar reads them.
+export async function windowProperties(windowId) {
+  const { stdout: wmClass } = await run("xprop", ["-id", windowId, "WM_CLASS"]);
+  const { stdout: icon } = await run("xprop", ["-id", windowId, "-notype", "32c", "_NET_WM_ICON"], { maxBuffer: 64 * 1024 * 1024 });
+  const numbers = (icon.split("=")[1] ?? "").split(",").map((n) => Number(n.trim())).filter(Number.isFinite);
+  // _NET_WM_ICON: width, height, then width × height pixels, repeated per size.
+  const sizes = [];
+  for (let at = 0; at + 2 <= numbers.length; at += 2 + numbers[at] * numbers[at + 1]) sizes.push(`${numbers[at]}x${numbers[at + 1]}`);
+  return { wmClass: wmClass.trim(), iconSizes: sizes };
+}
+
 // Outer size including the window manager's frame.
 export async function frameExtents(windowId) {
   const { stdout } = await run("xprop", ["-id", windowId, "_NET_FRAME_EXTENTS"]);
