@@ -4,7 +4,7 @@
 // root or with passwordless sudo (CI runs it as root on a throw-away machine).
 import assert from "node:assert/strict";
 import { execFile, execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readlinkSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -14,6 +14,8 @@ import { PDFDocument, StandardFonts, rgb } from "pdf-lib";
 import {
   closeByWindowManager,
   pressKeys,
+  processAlive,
+  sleep,
   startProgram,
   waitForPageShown,
   waitForWindow,
@@ -35,6 +37,17 @@ function privilege() {
   }
 }
 const asRoot = privilege();
+
+// The first visible window with this title, whichever process owns it.
+async function waitForTitledWindow(title, timeoutMs = 30000) {
+  for (const end = Date.now() + timeoutMs; ; ) {
+    const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`]).catch(() => ({ stdout: "" }));
+    const [found] = stdout.split("\n").filter(Boolean);
+    if (found) return found;
+    if (Date.now() > end) throw new Error(`no window titled «${title}»`);
+    await sleep(150);
+  }
+}
 
 async function system(...command) {
   const [program, ...args] = [...asRoot, ...command];
@@ -109,15 +122,20 @@ describe("the Debian package", { skip: asRoot === null && "needs root or passwor
     const { stdout: handlers } = await run("gio", ["mime", "application/pdf"]);
     assert.match(handlers, new RegExp(`${appId}\\.desktop`));
 
-    const viewer = startProgram([pdf], { executablePath: "/usr/bin/FolventoPDF" });
-    t.after(viewer.cleanup);
-    const windowId = await waitForWindow(viewer.child.pid);
+    // Started the way a menu or file manager starts it: through the entry's Exec line.
+    const launcher = startProgram(["launch", entry, pdf], { executablePath: "/usr/bin/gio" });
+    t.after(launcher.cleanup);
+    const windowId = await waitForTitledWindow("Folvento PDF");
+    const { stdout: pid } = await run("xdotool", ["getwindowpid", windowId]);
+    t.after(() => processAlive(Number(pid)) && process.kill(Number(pid), "SIGKILL"));
+    assert.equal(readlinkSync(`/proc/${Number(pid)}/exe`), "/usr/bin/FolventoPDF");
     await waitForPageShown(windowId);
     const properties = await windowProperties(windowId);
     assert.equal(properties.wmClass, 'WM_CLASS(STRING) = "FolventoPDF", "FolventoPDF"');
     assert.ok(properties.iconSizes.includes("48x48"), properties.iconSizes.join(" "));
     await closeByWindowManager(windowId);
-    assert.equal((await viewer.exited).code, 0);
+    for (const end = Date.now() + 15000; processAlive(Number(pid)) && Date.now() < end; ) await sleep(100);
+    assert.equal(processAlive(Number(pid)), false);
 
     // The packaged entry already offers it: a per-user one would list it twice.
     const registration = startProgram(["--registrar"], { executablePath: "/usr/bin/FolventoPDF" });
