@@ -84,6 +84,13 @@ function homeWithDocuments() {
   return home;
 }
 
+// A HOME given to startProgram stays for its owner; as in its own clean-up,
+// the browser view's helper process may still write caches for a moment.
+function removeAfter(viewer) {
+  viewer.cleanup();
+  rmSync(viewer.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}
+
 async function openChooser(viewer) {
   const windowId = await waitForWindow(viewer.child.pid);
   // Keys pressed before the page has loaded go nowhere.
@@ -108,9 +115,8 @@ async function outerSize(windowId) {
 describe("the open dialog of «Abrir PDF»", () => {
   test("is titled, filtered to PDFs, starts in the documents folder, fits the viewer, and opens the chosen file", async (t) => {
     const home = homeWithDocuments();
-    t.after(() => rmSync(home, { recursive: true, force: true }));
     const viewer = startProgram([], { home });
-    t.after(viewer.cleanup);
+    t.after(() => removeAfter(viewer));
     const { windowId, dialogId } = await openChooser(viewer);
 
     const dialog = await outerSize(dialogId);
@@ -137,10 +143,9 @@ describe("the open dialog of «Abrir PDF»", () => {
     mkdirSync(locales, { recursive: true });
     await run("localedef", ["-i", "es_ES", "-f", "UTF-8", join(locales, "es_ES.UTF-8")]);
     const home = homeWithDocuments();
-    t.after(() => rmSync(home, { recursive: true, force: true }));
     const spanish = { LOCPATH: locales, LANG: "es_ES.UTF-8", LC_ALL: "es_ES.UTF-8", LANGUAGE: "" };
     const viewer = startProgram([], { home, env: spanish });
-    t.after(viewer.cleanup);
+    t.after(() => removeAfter(viewer));
     const { dialogId } = await openChooser(viewer);
     // GTK's own texts: the places list and the buttons.
     const text = await waitForWindowText(dialogId, /Otras ubicaciones/);

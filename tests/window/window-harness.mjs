@@ -50,7 +50,8 @@ export function startProgram(args, { executable = "FolventoPDF", executablePath,
     },
     cleanup: () => {
       if (child.exitCode === null) child.kill("SIGKILL");
-      if (!givenHome) rmSync(home, { recursive: true, force: true });
+      // The browser view's helper process may write its caches for a moment after a kill.
+      if (!givenHome) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }
