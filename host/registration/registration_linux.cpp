@@ -14,6 +14,7 @@
 #include "registration/desktop_entry_files.h"
 #include "registration/installed_entry.h"
 #include "registration/registration.h"
+#include "registration/user_icons.h"
 
 extern char** environ;
 
@@ -92,6 +93,8 @@ Result<fs::path> applicationsFolder() {
 
 Status addDesktopEntry(const fs::path& executable, const fs::path& folder) {
     FOLVENTO_ASSIGN_OR_RETURN(const std::string text, desktopEntryText(executable.string()));
+    // The icon first: the entry never names an icon that is not there.
+    FOLVENTO_TRY(addUserIcons(folder.parent_path(), writeFileAtomically));
     FOLVENTO_TRY(makePrivateFolderTree(folder));
     FOLVENTO_TRY(writeFileAtomically(folder / desktopEntryFileName, text));
     refreshDesktopDatabase(folder);
@@ -104,6 +107,7 @@ Status removeDesktopEntry(const fs::path& folder) {
         if (errno == ENOENT) return fail("No hay ningún registro de Folvento PDF que retirar.");
         return fail(Failure::fromErrno(errno, "remove " + entry.string()));
     }
+    removeUserIcons(folder.parent_path());
     refreshDesktopDatabase(folder);
     return {};
 }

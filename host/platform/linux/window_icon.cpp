@@ -12,7 +12,7 @@ void useProgramIcon() {
         GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
         if (loader == nullptr) continue;
         const bool loaded =
-            gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(image.data()), image.size(), nullptr) &&
+            gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(image.png.data()), image.png.size(), nullptr) &&
             gdk_pixbuf_loader_close(loader, nullptr);
         GdkPixbuf* icon = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
         if (icon != nullptr) icons = g_list_append(icons, g_object_ref(icon));
