@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/utf8.h"
+#include "registration/user_icons.h"
 
 namespace folvento::registration {
 namespace {
@@ -48,6 +49,7 @@ Result<std::string> desktopEntryText(std::string_view executablePath) {
            "Type=Application\n"
            "Name=Folvento PDF\n"
            "Exec=" + execValue(executablePath) + "\n"
+           "Icon=" + std::string(userIconName) + "\n"
            "MimeType=application/pdf;\n"
            "NoDisplay=true\n"
            "Terminal=false\n";

@@ -12,7 +12,9 @@
 #include "core/private_folder.h"
 #include "registration/desktop_entry.h"
 #include "registration/desktop_entry_files.h"
+#include "registration/installed_entry.h"
 #include "registration/registration.h"
+#include "registration/user_icons.h"
 
 extern char** environ;
 
@@ -91,6 +93,8 @@ Result<fs::path> applicationsFolder() {
 
 Status addDesktopEntry(const fs::path& executable, const fs::path& folder) {
     FOLVENTO_ASSIGN_OR_RETURN(const std::string text, desktopEntryText(executable.string()));
+    // The icon first: the entry never names an icon that is not there.
+    FOLVENTO_TRY(addUserIcons(folder.parent_path(), writeFileAtomically));
     FOLVENTO_TRY(makePrivateFolderTree(folder));
     FOLVENTO_TRY(writeFileAtomically(folder / desktopEntryFileName, text));
     refreshDesktopDatabase(folder);
@@ -103,6 +107,7 @@ Status removeDesktopEntry(const fs::path& folder) {
         if (errno == ENOENT) return fail("No hay ningún registro de Folvento PDF que retirar.");
         return fail(Failure::fromErrno(errno, "remove " + entry.string()));
     }
+    removeUserIcons(folder.parent_path());
     refreshDesktopDatabase(folder);
     return {};
 }
@@ -112,6 +117,9 @@ Status registerOpenWith(Action action) {
         FOLVENTO_ASSIGN_OR_RETURN(const fs::path folder, applicationsFolder());
         return removeDesktopEntry(folder);
     }
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    // FOLVENTO_INSTALLED_ENTRY: the packaged entry's file name, from desktop/CMakeLists.txt.
+    FOLVENTO_TRY(refuseWhenInstalled(dataDirs ? dataDirs : "", FOLVENTO_INSTALLED_ENTRY));
     FOLVENTO_ASSIGN_OR_RETURN(const fs::path executable, runningExecutable());
     FOLVENTO_TRY(checkExecutableName(executable.filename().string(), linuxExecutableName));
     FOLVENTO_ASSIGN_OR_RETURN(const fs::path folder, applicationsFolder());

@@ -13,7 +13,7 @@ export const buildDir = process.env.FOLVENTO_BUILD_DIR ?? new URL("../../build",
 
 // A run of the program with a HOME of its own (or the given one, which then
 // stays for its owner to remove).
-export function startProgram(args, { executable = "FolventoPDF", executablePath, home: givenHome, env: extraEnv = {} } = {}) {
+export function startProgram(args, { executable = "FolventoPDF", executablePath, home: givenHome, env: extraEnv = {}, cwd } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "folvento-window-"));
   const child = spawn(executablePath ?? join(buildDir, "bin", executable), args, {
     env: {
@@ -28,6 +28,7 @@ export function startProgram(args, { executable = "FolventoPDF", executablePath,
       ...extraEnv,
     },
     stdio: ["ignore", "pipe", "pipe"],
+    cwd,
   });
   let stdout = "";
   let stderr = "";
@@ -49,7 +50,8 @@ export function startProgram(args, { executable = "FolventoPDF", executablePath,
     },
     cleanup: () => {
       if (child.exitCode === null) child.kill("SIGKILL");
-      if (!givenHome) rmSync(home, { recursive: true, force: true });
+      // The browser view's helper process may write its caches for a moment after a kill.
+      if (!givenHome) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }
@@ -59,7 +61,7 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Visible top-level windows of a process with exactly this title.
 export async function windowsOf(pid, title = "Folvento PDF") {
   try {
-    const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`]);
+    const { stdout } = await run("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`]);
     return stdout.split("\n").filter(Boolean);
   } catch {
     return [];  // xdotool exits 1 when nothing matches
@@ -82,6 +84,17 @@ export async function windowGeometry(windowId) {
   const { stdout } = await run("xwininfo", ["-id", windowId]);
   const field = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(stdout)[1]);
   return { X: field("Absolute upper-left X"), Y: field("Absolute upper-left Y"), WIDTH: field("Width"), HEIGHT: field("Height") };
+}
+
+// The window's X properties, as a dock or task bar reads them.
+export async function windowProperties(windowId) {
+  const { stdout: wmClass } = await run("xprop", ["-id", windowId, "WM_CLASS"]);
+  const { stdout: icon } = await run("xprop", ["-id", windowId, "-notype", "32c", "_NET_WM_ICON"], { maxBuffer: 64 * 1024 * 1024 });
+  const numbers = (icon.split("=")[1] ?? "").split(",").map((n) => Number(n.trim())).filter(Number.isFinite);
+  // _NET_WM_ICON: width, height, then width × height pixels, repeated per size.
+  const sizes = [];
+  for (let at = 0; at + 2 <= numbers.length; at += 2 + numbers[at] * numbers[at + 1]) sizes.push(`${numbers[at]}x${numbers[at + 1]}`);
+  return { wmClass: wmClass.trim(), iconSizes: sizes };
 }
 
 // Outer size including the window manager's frame.

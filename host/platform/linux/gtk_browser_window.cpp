@@ -8,6 +8,7 @@
 #include "platform/browser_window.h"
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/downloads.h"
+#include "platform/linux/file_chooser.h"
 #include "platform/linux/file_drop.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_session.h"
@@ -130,6 +131,7 @@ void GtkBrowserWindow::connectViewSignals() {
     g_signal_connect(view_.get(), "context-menu", G_CALLBACK(onContextMenu), this);
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(onCreate), this);
+    linux_gtk::answerFileChoosers(view_.get());
 }
 
 void GtkBrowserWindow::notifyPage(const std::string& eventName, const std::string& detailJson) {

@@ -128,6 +128,20 @@ TEST_F(DesktopEntryFilesTest, removeDeletesTheEntryAndFailsWhenThereIsNone) {
     EXPECT_FALSE(removeDesktopEntry(root / "no existe"));
 }
 
+TEST_F(DesktopEntryFilesTest, theIconGoesIntoTheUsersThemeAndLeavesWithTheEntry) {
+    ASSERT_TRUE(addDesktopEntry("/opt/FolventoPDF", folder));
+    std::vector<fs::path> icons;
+    for (int size : {16, 32, 48, 64, 128})
+        icons.push_back(dataHome / "icons" / "hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps" /
+                        "folventopdf.png");
+    for (const auto& icon : icons) {
+        EXPECT_EQ(contentsOf(icon).substr(0, 8), "\x89PNG\r\n\x1a\n") << icon;
+        EXPECT_EQ(modeOf(icon), 0644u);
+    }
+    ASSERT_TRUE(removeDesktopEntry(folder));
+    for (const auto& icon : icons) EXPECT_FALSE(fs::exists(icon)) << icon;
+}
+
 TEST_F(DesktopEntryFilesTest, aMissingOrFailingRefreshToolDoesNotFailTheRegistration) {
     writeScript(fakeTools / "update-desktop-database", "exit 3");
     EXPECT_TRUE(addDesktopEntry("/opt/FolventoPDF", folder));
@@ -225,6 +239,9 @@ TEST_F(DesktopEntryFilesTest, aFileManagerOffersTheEntryAndPassesThePdfAsOneArgu
     ASSERT_NE(found, nullptr) << "not offered for application/pdf";
     EXPECT_STREQ(g_app_info_get_name(G_APP_INFO(found)), "Folvento PDF");
     EXPECT_FALSE(g_app_info_should_show(G_APP_INFO(found))) << "kept out of application menus";
+    gchar* icon = g_icon_to_string(g_app_info_get_icon(G_APP_INFO(found)));
+    EXPECT_STREQ(icon, "folventopdf");
+    g_free(icon);
 
     GFile* file = g_file_new_for_path(pdf.c_str());
     GList* files = g_list_append(nullptr, file);

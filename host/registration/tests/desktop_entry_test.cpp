@@ -43,6 +43,7 @@ TEST(DesktopEntryText, offersTheProgramForPdfFilesOnly) {
               "Type=Application\n"
               "Name=Folvento PDF\n"
               "Exec=\"/opt/Folvento PDF/FolventoPDF\" %f\n"
+              "Icon=folventopdf\n"
               "MimeType=application/pdf;\n"
               "NoDisplay=true\n"
               "Terminal=false\n");
