@@ -604,10 +604,9 @@ function clearPad() {
 // ---- Wiring ----------------------------------------------------------------------
 
 function onPreviewKey(event) {
-  if (!(event.key in ARROWS) && event.key !== "Enter") return;
-  event.preventDefault();
   const view = state.viewport;
-  if (!view) return;
+  if (!view || (!(event.key in ARROWS) && event.key !== "Enter")) return;
+  event.preventDefault();
   if (event.key === "Enter") {
     state.cursor ??= { x: view.width / 2, y: view.height / 2 };
     choosePoint(state.cursor);
