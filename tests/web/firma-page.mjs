@@ -10,7 +10,9 @@ const TEXT = {
 
 // The tool page of `server` in a new context; close() fails the test when
 // the page broke its content-security policy or threw.
-async function openTool(browser, server, { beforeLoad, viewport = { width: 1000, height: 900 } } = {}) {
+// `beforeLoad` runs in the page before its scripts; `withoutPdfLib` makes
+// the library's file fail to load.
+async function openTool(browser, server, { beforeLoad, withoutPdfLib = false, viewport = { width: 1000, height: 900 } } = {}) {
   const context = await browser.newContext({ viewport, deviceScaleFactor: 1, acceptDownloads: true });
   const page = await context.newPage();
   const problems = [];
@@ -19,6 +21,7 @@ async function openTool(browser, server, { beforeLoad, viewport = { width: 1000,
   });
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   if (beforeLoad) await page.addInitScript(beforeLoad);
+  if (withoutPdfLib) await page.route((url) => url.pathname.endsWith("/vendor/pdf-lib.min.js"), (route) => route.abort());
   await page.goto(`${server.url}tools/firma/`);
   return {
     page,

@@ -331,6 +331,60 @@ describe("preparing, saving and sharing", () => {
     }
   });
 
+  test("a change or another file during a preparation drops its result; without pdf-lib the page says so", async () => {
+    const { page, close } = await toolWith(fixtures.informe);
+    // Holds pdf-lib's loading until the test lets it go, and counts finished saves.
+    const holdLoading = () =>
+      page.evaluate(() => {
+        const { PDFDocument } = window.PDFLib;
+        const load = PDFDocument.load;
+        PDFDocument.load = (...args) => new Promise((resolve) => (window.__release = () => resolve(load.apply(PDFDocument, args))));
+        const save = PDFDocument.prototype.save;
+        window.__saves = 0;
+        PDFDocument.prototype.save = async function countedSave(...args) {
+          const bytes = await save.apply(this, args);
+          window.__saves += 1;
+          return bytes;
+        };
+      });
+    // The page's own continuation runs before the next task.
+    const releaseAndSettle = async () => {
+      const saves = await page.evaluate(() => window.__saves);
+      await page.evaluate(() => window.__release());
+      await page.waitForFunction((n) => window.__saves > n, saves);
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    };
+    await holdLoading();
+    await page.fill("#text", "Uno");
+    await clickView(page, A4.W, 100, 100);
+    await page.locator("#save").click();
+    assert.equal(await editStatus(page), "Preparando PDF…");
+    assert.equal(await page.locator("#save").isDisabled(), true);
+    // Placing still works meanwhile, and makes the PDF under way out of date.
+    await clickView(page, A4.W, 100, 200);
+    assert.equal(await editStatus(page), TEXT.placed);
+    await releaseAndSettle();
+    assert.equal(await page.locator("#save").isDisabled(), false);
+    assert.equal(await editStatus(page), TEXT.placed);
+    assert.equal(await page.locator("#download").isHidden(), true);
+
+    // Another file chosen during a preparation: nothing of the old one shows.
+    await page.locator("#save").click();
+    await openPdf(page, fixtures.pageKinds);
+    await releaseAndSettle();
+    assert.equal(await editStatus(page), "");
+    assert.equal(await page.locator("#download").isHidden(), true);
+    assert.equal(await count(page), "");
+    await close();
+
+    const bare = await toolWith(fixtures.informe, { withoutPdfLib: true });
+    await bare.page.fill("#text", "Uno");
+    await clickView(bare.page, A4.W, 100, 100);
+    assert.equal(await prepare(bare.page), "No se pudo cargar la herramienta de exportación.");
+    // The refused library file is the one expected error of this page.
+    await bare.page.context().close();
+  });
+
   test("Copiar PDF para compartir hands the prepared PDF to the host; without a host it says so", async () => {
     // Records what the host's share functions receive.
     const fakeHost = () => {
