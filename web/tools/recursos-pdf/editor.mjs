@@ -194,7 +194,11 @@ async function openChosen(chosen) {
 function thumbnailBox() {
   const box = document.createElement("div");
   box.className = "thumbnail";
-  box.append(document.createElement("canvas"));
+  const canvas = document.createElement("canvas");
+  // Empty until drawn, instead of a blank canvas of the default size.
+  canvas.width = 0;
+  canvas.height = 0;
+  box.append(canvas);
   return box;
 }
 
@@ -202,16 +206,25 @@ async function drawThumbnails(opening) {
   const { rendered } = state;
   // In source order; entries are found by index, whatever the user did since.
   const boxes = state.pages.map((entry) => entry.thumbnail);
+  // Progress lines go on only while nothing else was said since the last one:
+  // an edit's count line or a download's result stays.
+  let quiet = state.said;
+  const progress = (text) => {
+    if (state.said !== quiet) return;
+    message(text);
+    quiet = state.said;
+  };
   try {
     for (const [i, box] of boxes.entries()) {
-      if (state.opening !== opening) return;
-      if (!state.pending) message(TEXT.thumbnail(i + 1, boxes.length));
+      progress(TEXT.thumbnail(i + 1, boxes.length));
       const page = await rendered.getPage(i + 1);
       const natural = page.getViewport({ scale: 1 });
       await render(page, box.firstChild, thumbnailScale(natural.width, natural.height));
       page.cleanup();
+      // Another opening began; its own drawing takes over.
+      if (state.opening !== opening) return;
     }
-    if (state.opening === opening) message(TEXT.pageCount(state.pages.length));
+    progress(TEXT.pageCount(state.pages.length));
   } catch (error) {
     // Another opening destroyed the document under the drawing.
     if (state.opening !== opening) return;
