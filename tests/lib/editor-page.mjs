@@ -31,6 +31,11 @@ async function openTool(browser, server, tool) {
     window.__violations = [];
     document.addEventListener("securitypolicyviolation", (event) => window.__violations.push(`${event.violatedDirective} ${event.blockedURI}`));
     window.__said = [];
+    // Download links clicked by the page, so a test knows a download is coming.
+    window.__saves = 0;
+    document.addEventListener("click", (event) => {
+      if (event.target instanceof HTMLAnchorElement && event.target.hasAttribute("download")) window.__saves += 1;
+    }, true);
     document.addEventListener("DOMContentLoaded", () => {
       const line = document.getElementById("status");
       new MutationObserver(() => window.__said.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
@@ -60,13 +65,15 @@ async function choose(tool, file) {
 // Presses `run` and resolves with the job's download saved into `folder`, or
 // null when the job ended without one.
 async function runJob(tool, folder) {
-  const { page, downloads } = tool;
-  const before = downloads.length;
+  const { page } = tool;
+  const before = await page.evaluate(() => window.__saves);
+  const downloaded = page.waitForEvent("download", { timeout: 60000 });
+  downloaded.catch(() => {});
   await page.click("#run");
   await page.waitForFunction(() => document.querySelector("section.tool").getAttribute("aria-busy") === null, null, { timeout: 60000 });
-  if (downloads.length === before) return null;
-  const download = downloads.at(-1);
-  const saved = path.join(folder, `${downloads.length}-${download.suggestedFilename()}`);
+  if ((await page.evaluate(() => window.__saves)) === before) return null;
+  const download = await downloaded;
+  const saved = path.join(folder, `${tool.downloads.length}-${download.suggestedFilename()}`);
   await download.saveAs(saved);
   return { name: download.suggestedFilename(), path: saved };
 }
