@@ -31,6 +31,7 @@ const listed = (page) =>
     }),
   );
 
+const focused = (page) => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? null);
 const press = (page, label) => page.getByRole("button", { name: label, exact: true }).click();
 // The count line that follows the last thumbnail's progress line.
 const allDrawn = (page, count) =>
@@ -77,8 +78,12 @@ describe("the page list", () => {
     const { page } = tool;
     const drawnCanvas = await page.locator("#pages canvas").first().elementHandle();
 
-    // The first page to the end: one press per place.
-    for (let position = 1; position < 20; position += 1) await press(page, `Retrasar página ${position}`);
+    // The first page to the end: one press per place, from the keyboard, the
+    // focus following the page through the rebuilt list.
+    await page.getByRole("button", { name: "Retrasar página 1", exact: true }).focus();
+    for (let position = 1; position < 20; position += 1) await page.keyboard.press("Enter");
+    // At the end "↓" cannot act, so the focus moves to the card's first usable button.
+    assert.equal(await focused(page), "Adelantar página 20");
     let items = await listed(page);
     assert.equal(items[0].caption, "1. Página original 2");
     assert.equal(items[19].caption, "20. Página original 1");
@@ -97,7 +102,8 @@ describe("the page list", () => {
 
     await press(page, "Adelantar página 20"); // source page 1 to position 19
     await press(page, "Borrar página 4"); // source page 5
-    await press(page, "Borrar página 4"); // source page 6
+    assert.equal(await focused(page), "Borrar página 4", "the focus stays on the place of the removed page");
+    await page.keyboard.press("Enter"); // source page 6
     assert.equal(await tool.status(), TEXT.pageCount(18));
 
     const copy = await runJob(tool, work);

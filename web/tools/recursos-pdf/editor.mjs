@@ -243,12 +243,36 @@ function editorButton(name, symbol, action, disabled) {
   button.disabled = disabled;
   button.addEventListener("click", () =>
     busy(async () => {
-      action();
+      const kept = action();
       showPages();
+      keepFocus(kept, symbol);
     }),
   );
   return button;
 }
+
+// The list was rebuilt under the pressed button: the focus goes to the same
+// button of the card at output position `at` (from 0), or to a usable one
+// of that card, so the keyboard can go on pressing.
+function keepFocus(at, symbol) {
+  const row = elements.pages.children[at]?.querySelector(".row");
+  if (!row) return;
+  const buttons = [...row.children];
+  (buttons.find((b) => b.textContent === symbol && !b.disabled) ?? buttons.find((b) => !b.disabled))?.focus();
+}
+
+const moveEntry = (at, offset) => {
+  state.pages = moved(state.pages, at, offset);
+  return at + offset;
+};
+const turnEntry = (entry, at) => {
+  entry.angle = turned(entry.angle);
+  return at;
+};
+const removeEntry = (at) => {
+  state.pages = removed(state.pages, at);
+  return Math.min(at, state.pages.length - 1);
+};
 
 function showPages() {
   const count = state.pages.length;
@@ -262,10 +286,10 @@ function showPages() {
     row.className = "row";
     const disabled = buttonsDisabled(position, count);
     row.append(
-      editorButton(TEXT.earlier(position), "↑", () => (state.pages = moved(state.pages, at, -1)), disabled.earlier),
-      editorButton(TEXT.later(position), "↓", () => (state.pages = moved(state.pages, at, 1)), disabled.later),
-      editorButton(TEXT.turn(position), "↻", () => (entry.angle = turned(entry.angle)), disabled.turn),
-      editorButton(TEXT.remove(position), "✕", () => (state.pages = removed(state.pages, at)), disabled.remove),
+      editorButton(TEXT.earlier(position), "↑", () => moveEntry(at, -1), disabled.earlier),
+      editorButton(TEXT.later(position), "↓", () => moveEntry(at, 1), disabled.later),
+      editorButton(TEXT.turn(position), "↻", () => turnEntry(entry, at), disabled.turn),
+      editorButton(TEXT.remove(position), "✕", () => removeEntry(at), disabled.remove),
     );
     item.append(caption, entry.thumbnail, row);
     return item;
