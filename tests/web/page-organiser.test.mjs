@@ -179,3 +179,46 @@ describe("files the organiser refuses", () => {
     await tool.close();
   });
 });
+
+describe("the job guard", () => {
+  test("one job at a time: controls off while it runs, a second request dropped, its failure reported by kind", async () => {
+    const tool = await openTwenty();
+    const { page } = tool;
+    const outcome = await page.evaluate(async () => {
+      const { busy } = await import("../recursos-pdf/editor.mjs");
+      const tool = document.querySelector("section.tool");
+      const controls = () => ({
+        file: document.getElementById("file").disabled,
+        run: document.getElementById("run").disabled,
+        busy: tool.getAttribute("aria-busy"),
+      });
+      const caption = () => document.querySelector("#pages > li strong").textContent;
+      let release;
+      const first = busy(() => new Promise((resolve, reject) => (release = { resolve, reject })));
+      const during = controls();
+      let secondRan = false;
+      await busy(async () => {
+        secondRan = true;
+      });
+      // Page buttons stay clickable but do nothing while a job runs.
+      document.querySelector('[aria-label="Retrasar página 1"]').click();
+      const captionDuring = caption();
+      release.reject(Object.assign(new Error("password"), { name: "PasswordException" }));
+      await first;
+      const afterProtected = { ...controls(), status: document.getElementById("status").textContent };
+      await busy(async () => {
+        throw new Error("Invalid PDF structure.");
+      });
+      return { during, secondRan, captionDuring, afterProtected, afterOther: document.getElementById("status").textContent };
+    });
+    assert.deepEqual(outcome, {
+      during: { file: true, run: true, busy: "true" },
+      secondRan: false,
+      captionDuring: "1. Página original 1",
+      // The open file stays open: the run button comes back.
+      afterProtected: { file: false, run: false, busy: null, status: TEXT.protectedPdf },
+      afterOther: TEXT.failed,
+    });
+    await tool.close();
+  });
+});

@@ -218,9 +218,12 @@ async function drawThumbnails(opening) {
     for (const [i, box] of boxes.entries()) {
       progress(TEXT.thumbnail(i + 1, boxes.length));
       const page = await rendered.getPage(i + 1);
-      const natural = page.getViewport({ scale: 1 });
-      await render(page, box.firstChild, thumbnailScale(natural.width, natural.height));
-      page.cleanup();
+      try {
+        const natural = page.getViewport({ scale: 1 });
+        await render(page, box.firstChild, thumbnailScale(natural.width, natural.height));
+      } finally {
+        page.cleanup();
+      }
       // Another opening began; its own drawing takes over.
       if (state.opening !== opening) return;
     }
