@@ -22,7 +22,7 @@ import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { PDFDocument } from "pdf-lib";
 import { launchBrowser } from "../tests/lib/browser.mjs";
-import { choose, openTool, runJob } from "../tests/lib/editor-page.mjs";
+import { choose, grayPage, openTool, runJob } from "../tests/lib/editor-page.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
 import { A4, numberedPdf } from "../tests/fixtures/make-editor-fixtures.mjs";
 
@@ -74,15 +74,7 @@ async function scanPdf() {
   return pdf.save();
 }
 
-// Page 1 of `file` as grey pixels.
-async function grey(file) {
-  const { stdout } = await run("pdftoppm", ["-gray", "-r", String(SSIM_DPI), "-f", "1", "-l", "1", "-singlefile", file], {
-    encoding: "buffer",
-    maxBuffer: 64 * 1024 * 1024,
-  });
-  const header = stdout.toString("latin1", 0, 32).match(/^P5\s+(\d+)\s+(\d+)\s+255\s/);
-  return { width: Number(header[1]), height: Number(header[2]), pixels: stdout.subarray(header[0].length) };
-}
+const grey = (file) => grayPage(file, 1, SSIM_DPI);
 
 // Mean SSIM over 8 × 8 windows, stride 4 (Wang et al. constants).
 function ssim(a, b) {

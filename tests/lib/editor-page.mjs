@@ -101,4 +101,14 @@ async function pageTexts(file, count) {
   return texts;
 }
 
-export { TEXT, choose, openTool, pageBoxes, pageTexts, runJob };
+// Page `number` of `file` as grey pixels at `dpi` (pdftoppm, PGM).
+async function grayPage(file, number, dpi) {
+  const { stdout } = await run("pdftoppm", ["-gray", "-r", String(dpi), "-f", String(number), "-l", String(number), "-singlefile", file], {
+    encoding: "buffer",
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  const header = stdout.toString("latin1", 0, 32).match(/^P5\s+(\d+)\s+(\d+)\s+255\s/);
+  return { width: Number(header[1]), height: Number(header[2]), pixels: stdout.subarray(header[0].length) };
+}
+
+export { TEXT, choose, grayPage, openTool, pageBoxes, pageTexts, runJob };

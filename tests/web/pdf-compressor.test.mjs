@@ -8,9 +8,8 @@ import { mkdtemp, readdir, stat } from "node:fs/promises";
 import path from "node:path";
 import { promisify } from "node:util";
 import { describe, test } from "node:test";
-import { A4 } from "../fixtures/make-editor-fixtures.mjs";
-import { makeEditorFixtures } from "../fixtures/make-editor-fixtures.mjs";
-import { TEXT, choose, openTool, pageBoxes, runJob } from "../lib/editor-page.mjs";
+import { A4, makeEditorFixtures } from "../fixtures/make-editor-fixtures.mjs";
+import { TEXT, choose, grayPage, openTool, pageBoxes, runJob } from "../lib/editor-page.mjs";
 import { pageSession } from "../lib/page-session.mjs";
 
 const run = promisify(execFile);
@@ -42,15 +41,8 @@ async function imagesOf(file) {
 
 // Mean absolute difference (0-255) of two grey pictures of page `number`.
 async function pageDifference(first, second, number) {
-  const picture = async (file) => {
-    const { stdout } = await run("pdftoppm", ["-gray", "-r", "20", "-f", String(number), "-l", String(number), "-singlefile", file], {
-      encoding: "buffer",
-    });
-    const header = stdout.toString("latin1", 0, 32).match(/^P5\s+(\d+)\s+(\d+)\s+255\s/);
-    return { size: [Number(header[1]), Number(header[2])], pixels: stdout.subarray(header[0].length) };
-  };
-  const [a, b] = [await picture(first), await picture(second)];
-  assert.deepEqual(a.size, b.size, "same picture size");
+  const [a, b] = [await grayPage(first, number, 20), await grayPage(second, number, 20)];
+  assert.deepEqual([a.width, a.height], [b.width, b.height], "same picture size");
   let sum = 0;
   for (let i = 0; i < a.pixels.length; i += 1) sum += Math.abs(a.pixels[i] - b.pixels[i]);
   return sum / a.pixels.length;
