@@ -146,6 +146,32 @@ describe("the page list", () => {
   });
 });
 
+describe("a long document", () => {
+  test("the list is usable while thumbnails appear; another file stops their drawing", async () => {
+    const tool = await openTool(browser, server, "ordenar-pdf");
+    const { page } = tool;
+    await page.setInputFiles("#file", fixtures["trescientas-paginas"]);
+    await page.getByRole("button", { name: "Retrasar página 1", exact: true }).waitFor();
+    const undrawn = () => page.$$eval("#pages canvas", (canvases) => canvases.filter((c) => c.width === 0).length);
+    assert.ok((await undrawn()) > 0, "the list came before its thumbnails");
+    await press(page, "Retrasar página 1");
+    assert.equal(await page.locator("#pages > li strong").first().textContent(), "1. Página original 2");
+    assert.ok((await undrawn()) > 0, "moved while thumbnails were still being drawn");
+
+    await choose(tool, fixtures["una-pagina"]);
+    await allDrawn(page, 1);
+    const said = await tool.said();
+    const afterSwitch = said.slice(said.lastIndexOf("Abriendo PDF…"));
+    // (The observer sees the last of the lines written in one go.)
+    assert.deepEqual(afterSwitch, ["Abriendo PDF…", "Preparando miniatura 1 de 1…", TEXT.pageCount(1)]);
+    // Nothing of the long document comes back later.
+    await page.waitForTimeout(500);
+    assert.equal((await tool.said()).length, said.length);
+    assert.equal(await page.locator("#pages > li").count(), 1);
+    await tool.close();
+  });
+});
+
 describe("files the organiser refuses", () => {
   test("protected, encrypted and damaged files leave nothing open; emptying the input clears the page", async () => {
     const tool = await openTool(browser, server, "ordenar-pdf");
