@@ -45,7 +45,8 @@ async function chooseInDialog(windowId, file) {
   await run("xdotool", ["key", "--clearmodifiers", "ctrl+l"]);
   await sleep(300);
   await run("xdotool", ["type", "--delay", "20", file]);
-  await sleep(300);
+  // The entry's completion settles before Enter is taken as "Open".
+  await sleep(600);
   await run("xdotool", ["key", "Return"]);
 }
 
