@@ -76,7 +76,7 @@ describe("compression presets and raster sizes", () => {
       const { resolution } = presetOf(value);
       assert.equal(canvasSide(threshold * rasterScale(threshold, 100, resolution)), 3000);
       assert.equal(rasterScale(threshold - 1, 100, resolution), resolution / 72);
-      assert.ok(canvasSide((threshold + 1) * rasterScale(threshold + 1, 100, resolution)) === 3000);
+      assert.equal(canvasSide((threshold + 1) * rasterScale(threshold + 1, 100, resolution)), 3000);
     }
     // The cap follows the longer side whichever it is.
     assert.equal(canvasSide(4000 * rasterScale(1000, 4000, 96)), 3000);
