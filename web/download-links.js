@@ -9,20 +9,26 @@ const TEXT = {
   failed: "No se pudo guardar el archivo.",
 };
 
-function statusLine() {
-  return document.getElementById("status") ?? document.querySelector('[role="status"]');
+// The status line nearest the link: a page with several reports on the one
+// beside the button the user pressed.
+function statusLineOf(link) {
+  for (let area = link.parentElement; area; area = area.parentElement) {
+    const line = area.querySelector('[role="status"]');
+    if (line) return line;
+  }
+  return null;
 }
 
 async function saveLinked(link) {
   // Read now: the page may clear its result, revoking the address, meanwhile.
   const name = link.download;
   const address = link.href;
+  const statusLine = statusLineOf(link);
   try {
     const blob = await (await fetch(address)).blob();
-    await transfer(blob, { name, action: "save" });
+    await transfer(blob, { name, action: "save", ...(statusLine ? { statusLine } : {}) });
   } catch (error) {
-    const line = statusLine();
-    if (line) line.textContent = error?.message || TEXT.failed;
+    if (statusLine) statusLine.textContent = error?.message || TEXT.failed;
   }
 }
 
