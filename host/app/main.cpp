@@ -1,4 +1,5 @@
 // Entry point: the one place where a failure becomes a message box.
+#include <clocale>
 #include <string>
 
 #include "app/viewer_run.h"
@@ -18,6 +19,8 @@ folvento::Status runRegistration(folvento::registration::Action action) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Texts that come from the system (file errors, GTK) follow the user\'s language.
+    std::setlocale(LC_ALL, "");
     using folvento::registration::Action;
     // Only the first argument counts, compared exactly (case included).
     const std::string first = argc > 1 ? argv[1] : "";

@@ -49,6 +49,7 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
 
     FOLVENTO_ASSIGN_OR_RETURN(std::filesystem::path cacheFolder, platform::userCacheFolder());
 
+    FOLVENTO_TRY(platform::openDisplay());
     auto created = platform::createBrowserWindow(windowSettings(cacheFolder, held.serving.address, hooks));
     if (!created) return fail(platform::windowUnavailableText());
     held.window = std::move(*created);

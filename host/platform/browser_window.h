@@ -54,6 +54,10 @@ public:
     virtual void* nativeHandle() = 0;
 };
 
+// Connects to the desktop's display. Its failure is the real cause when no
+// window can appear at all, and is shown as it is.
+Status openDisplay();
+
 // The window is visible and focused when this returns.
 Result<std::unique_ptr<BrowserWindow>> createBrowserWindow(const WindowSettings& settings);
 

@@ -23,9 +23,9 @@ namespace {
 Result<fs::path> runningExecutable() {
     std::string target(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
-    if (length < 0) return fail(Failure::fromErrno(errno, "readlink /proc/self/exe"));
+    if (length < 0) return fail(Failure::fromErrno(errno, "/proc/self/exe"));
     if (static_cast<std::size_t>(length) == target.size())
-        return fail(Failure::fromErrno(ENAMETOOLONG, "readlink /proc/self/exe"));
+        return fail(Failure::fromErrno(ENAMETOOLONG, "/proc/self/exe"));
     target.resize(static_cast<std::size_t>(length));
     return fs::path(target);
 }
@@ -34,7 +34,7 @@ Result<fs::path> runningExecutable() {
 Status writeFileAtomically(const fs::path& target, std::string_view contents) {
     std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) return fail(Failure::fromErrno(errno, "open " + temporary));
+    if (descriptor < 0) return fail(Failure::fromErrno(errno, temporary));
     ScopedCleanup closeFile([&descriptor] {
         if (descriptor >= 0) ::close(descriptor);
     });
@@ -43,16 +43,16 @@ Status writeFileAtomically(const fs::path& target, std::string_view contents) {
     for (std::size_t written = 0; written < contents.size();) {
         const ssize_t count = ::write(descriptor, contents.data() + written, contents.size() - written);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return fail(Failure::fromErrno(errno, "write " + temporary));
+        if (count < 0) return fail(Failure::fromErrno(errno, temporary));
         written += static_cast<std::size_t>(count);
     }
-    if (::fchmod(descriptor, 0644) != 0) return fail(Failure::fromErrno(errno, "chmod " + temporary));
-    if (::fsync(descriptor) != 0) return fail(Failure::fromErrno(errno, "fsync " + temporary));
+    if (::fchmod(descriptor, 0644) != 0) return fail(Failure::fromErrno(errno, temporary));
+    if (::fsync(descriptor) != 0) return fail(Failure::fromErrno(errno, temporary));
     const int closing = ::close(descriptor);
     descriptor = -1;
-    if (closing != 0) return fail(Failure::fromErrno(errno, "close " + temporary));
+    if (closing != 0) return fail(Failure::fromErrno(errno, temporary));
     if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(Failure::fromErrno(errno, "rename " + temporary + " " + target.string()));
+        return fail(Failure::fromErrno(errno, target.string()));
     removeTemporary.cancel();
     return {};
 }
@@ -101,7 +101,7 @@ Status removeDesktopEntry(const fs::path& folder) {
     const fs::path entry = folder / desktopEntryFileName;
     if (::unlink(entry.c_str()) != 0) {
         if (errno == ENOENT) return fail("No hay ningún registro de Folvento PDF que retirar.");
-        return fail(Failure::fromErrno(errno, "remove " + entry.string()));
+        return fail(Failure::fromErrno(errno, entry.string()));
     }
     refreshDesktopDatabase(folder);
     return {};

@@ -1,5 +1,6 @@
 // The real viewer window (GTK + WebKitGTK) on the test display.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -121,12 +122,30 @@ describe("the viewer window", () => {
     }
   });
 
-  test("without a display the window cannot be created, and the failure names what is needed", async (t) => {
+  test("without a display the failure says so, not that the browser view is missing", async (t) => {
     const viewer = startProgram([], { env: { DISPLAY: "", WAYLAND_DISPLAY: "" } });
     t.after(viewer.cleanup);
     const outcome = await Promise.race([viewer.exited, sleep(15000).then(() => ({ code: "timeout" }))]);
     assert.equal(outcome.code, 1);
     // With no display even the message box falls back to the error stream.
-    assert.match(viewer.output().stderr, /No se pudo abrir la ventana\. Comprueba que WebKitGTK 4\.1/);
+    const { stderr } = viewer.output();
+    assert.match(stderr, /No se pudo abrir la pantalla/);
+    assert.doesNotMatch(stderr, /WebKitGTK/);
+  });
+
+  test("under a Spanish locale the system's own texts arrive in Spanish, with no English words of ours", async (t) => {
+    // The machine need not have the locale installed: it is compiled for this test.
+    const locales = mkdtempSync(join(tmpdir(), "folvento-locales-"));
+    t.after(() => rmSync(locales, { recursive: true, force: true }));
+    execFileSync("localedef", ["-i", "es_ES", "-f", "UTF-8", join(locales, "es_ES.UTF-8")]);
+    const missing = join(locales, "no-existe.pdf");
+    // No display: the message comes on the error stream, before any window.
+    const viewer = startProgram([missing], {
+      env: { DISPLAY: "", WAYLAND_DISPLAY: "", LOCPATH: locales, LANG: "es_ES.UTF-8", LC_ALL: "", LANGUAGE: "" },
+    });
+    t.after(viewer.cleanup);
+    const outcome = await Promise.race([viewer.exited, sleep(15000).then(() => ({ code: "timeout" }))]);
+    assert.equal(outcome.code, 1);
+    assert.equal(viewer.output().stderr, `Folvento PDF: No se pudo abrir el PDF: ${missing}: No existe el fichero o el directorio\n`);
   });
 });

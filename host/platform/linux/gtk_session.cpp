@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/browser_window.h"
+
 namespace folvento::platform::linux_gtk {
 
 Status ensureGtk() {
@@ -15,3 +17,9 @@ Status ensureGtk() {
 }
 
 }  // namespace folvento::platform::linux_gtk
+
+namespace folvento::platform {
+
+Status openDisplay() { return linux_gtk::ensureGtk(); }
+
+}  // namespace folvento::platform
