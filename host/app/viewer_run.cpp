@@ -75,6 +75,8 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
         return bound;
     }
 
+    // The browser view starts its helper processes from the first navigation on.
+    platform::keepDescriptorsFromHelpers();
     held.window->navigate(held.serving.startUrl);
     if (hooks.startUrlReady) hooks.startUrlReady(held.serving.startUrl);
     held.window->run();

@@ -1,7 +1,7 @@
 // The real viewer window (GTK + WebKitGTK) on the test display.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -52,6 +52,22 @@ async function expectCleanExit(viewer) {
   assert.deepEqual(readdirSync(join(viewer.home, "cache", "FolventoPDF")), ["WebView2"]);
 }
 
+// Descriptors (3 and up) of `pid` that a program it starts would inherit.
+function inheritableDescriptorsOf(pid) {
+  const O_CLOEXEC = 0o2000000;
+  const open = [];
+  for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+    if (Number(fd) < 3) continue;
+    try {
+      const flags = parseInt(/^flags:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/fdinfo/${fd}`, "utf8"))[1], 8);
+      if ((flags & O_CLOEXEC) === 0) open.push(`${fd} ${readlinkSync(`/proc/${pid}/fd/${fd}`)}`);
+    } catch {
+      // closed while we looked
+    }
+  }
+  return open;
+}
+
 describe("the viewer window", () => {
   test("opens titled, sized and centred, shows page 1, and closes with ✕ through kwaCloseViewer", async (t) => {
     const viewer = startProgram([fixtures["portada.pdf"], "ignored-second-argument"]);
@@ -69,6 +85,9 @@ describe("the viewer window", () => {
     // The page sets its own title; the window's stays fixed.
     assert.deepEqual(await windowsOf(viewer.child.pid, "Folvento PDF"), [windowId]);
     assert.equal(listeningSocketsOf(viewer.child.pid).length, 1);
+    // The listener stays the host's: no helper process of the browser view holds it.
+    assert.deepEqual(childrenOf(viewer.child.pid).flatMap(listeningSocketsOf), []);
+    assert.deepEqual(inheritableDescriptorsOf(viewer.child.pid), [], "every descriptor of the host is close-on-exec");
 
     // Keyboard focus is in the page: Tab reaches the file chooser, then ✕.
     await pressKeys(windowId, "Tab", "Tab", "Return");
