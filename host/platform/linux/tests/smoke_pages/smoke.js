@@ -50,6 +50,7 @@ await report("none", await outcome(smokeEcho()));
 await report("two", await outcome(smokeEcho("a", "b")));
 await report("number", await outcome(smokeEcho(5)));
 await report("failure", await outcome(smokeEcho("fallo")));
+await report("whole", await outcome(smokeEcho("QUJD\u0000!!\ud800!\udc00")));
 await report("direct", await outcome(window.webkit.messageHandlers.smokeEcho.postMessage("sin lista")));
 await report("popup", String(window.open(`${otherOrigin}/ventana.html`) === null));
 await report("ready", [...centre(source), ...centre(target)].join());
