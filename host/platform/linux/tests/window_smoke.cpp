@@ -355,6 +355,7 @@ int main(int argc, char** argv) {
         {"direct", "rejected:object:Error " + wrongCall.substr(std::string("rejected:string:").size()),
          "a direct post without the wrapper is checked too"},
         {"popup", "true", "no new window opens"},
+        {"stored", "nothing", "local storage, cookies and databases keep nothing"},
         {"event", "a</script>\u2028b\"'\\c.pdf", "a page event carries its JSON detail intact"},
         {"second", "function,function,function", "a document reached by a link has the host functions"},
         {"second-right", "null", "and they work there"},
