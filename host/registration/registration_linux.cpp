@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -78,6 +80,32 @@ void refreshDesktopDatabase(const fs::path& folder) {
     }
 }
 
+constexpr const char* pdfType = "application/pdf";
+
+// The program that opens PDFs now when it is another one, or none. The
+// refreshed database of the user's folder outranks the system's, so without
+// an explicit default the new entry would become it.
+GAppInfo* otherDefaultForPdf() {
+    GAppInfo* current = g_app_info_get_default_for_type(pdfType, FALSE);
+    if (current == nullptr) return nullptr;
+    const char* id = g_app_info_get_id(current);
+    if (id != nullptr && desktopEntryFileName == id) {
+        g_object_unref(current);
+        return nullptr;
+    }
+    return current;
+}
+
+// Writes `program` as the user's explicit default for PDFs (mimeapps.list),
+// which keeps the desktop's choice as it was.
+Status keepDefaultForPdf(GAppInfo* program) {
+    GError* error = nullptr;
+    if (g_app_info_set_as_default_for_type(program, pdfType, &error)) return {};
+    std::string text = error != nullptr ? error->message : "No se pudo conservar la aplicación predeterminada de los PDF.";
+    g_clear_error(&error);
+    return fail(std::move(text));
+}
+
 }  // namespace
 
 Result<fs::path> applicationsFolder() {
@@ -91,8 +119,20 @@ Result<fs::path> applicationsFolder() {
 
 Status addDesktopEntry(const fs::path& executable, const fs::path& folder) {
     FOLVENTO_ASSIGN_OR_RETURN(const std::string text, desktopEntryText(executable.string()));
+    // Asked before the entry exists: afterwards the desktop would name it.
+    GAppInfo* previousDefault = otherDefaultForPdf();
+    ScopedCleanup releaseDefault([&previousDefault] {
+        if (previousDefault != nullptr) g_object_unref(previousDefault);
+    });
     FOLVENTO_TRY(makePrivateFolderTree(folder));
     FOLVENTO_TRY(writeFileAtomically(folder / desktopEntryFileName, text));
+    if (previousDefault != nullptr) {
+        if (auto kept = keepDefaultForPdf(previousDefault); !kept) {
+            // Offered in "Open with" only, or not at all.
+            ::unlink((folder / desktopEntryFileName).c_str());
+            return kept;
+        }
+    }
     refreshDesktopDatabase(folder);
     return {};
 }
