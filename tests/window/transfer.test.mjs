@@ -217,6 +217,30 @@ describe("sharing, saving and printing from the real window", () => {
     await closeAndWait(viewer, windowId);
   });
 
+  test("a one-page A4 document prints on exactly one sheet", async (t) => {
+    // An A4 page fills the printable width and is taller than the sheet's
+    // printable height at that width: its picture must shrink, not spill.
+    const folder = mkdtempSync(join(tmpdir(), "folvento-print-a4-"));
+    t.after(() => rmSync(folder, { recursive: true, force: true }));
+    const a4 = await PDFDocument.create();
+    const font = await a4.embedFont(StandardFonts.HelveticaBold);
+    a4.addPage([595.28, 841.89]).drawText("UNICA", { x: 40, y: 730, size: 80, font, color: rgb(0, 0, 0) });
+    const source = join(folder, "una-a4.pdf");
+    writeFileSync(source, await a4.save());
+    const output = join(folder, "impreso.pdf");
+    const { viewer, windowId } = await openViewer(t, [source, output]);
+    await waitForPageShown(windowId);
+    await pressKeys(windowId, ...keysToPress("print"));
+    assert.match(await waitForPrintedPdf(output), /^Pages:\s+1$/m);
+    // Its picture is as tall as the rule allows on paper: at most 265 mm.
+    const { stdout: images } = await run("pdfimages", ["-list", output]);
+    const [, , , , height, , , , , , , , , yPpi] = images.split("\n")[2].trim().split(/\s+/);
+    const heightMm = (Number(height) / Number(yPpi)) * 25.4;
+    assert.ok(heightMm > 255 && heightMm <= 266, `printed picture ${heightMm} mm high`);
+    assert.equal(await printedText(output, 1), "UNICA");
+    await closeAndWait(viewer, windowId);
+  });
+
   test("a PDF dropped from another program opens in the page", async (t) => {
     const { viewer, windowId } = await openViewer(t, []);
     await sleep(1500);  // the reader page is up and waiting for a file
