@@ -54,6 +54,8 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
     if (!created) return fail(platform::windowUnavailableText());
     held.window = std::move(*created);
     cleanups.add([&] { held.window.reset(); });
+    // Runs once the window has closed, while the display is still open.
+    cleanups.add([] { platform::keepFileOnClipboardAfterExit(); });
 
     FOLVENTO_ASSIGN_OR_RETURN(held.closeWatcher, startThread([&] {
         if (held.serving.closeRequests.waitForRequestOrDone()) held.window->requestClose();
