@@ -3,6 +3,7 @@
 
 import { PasswordResponses, openDocument } from "./pdf-engine.js";
 import { connectRedraw, drawMasks, setDocument } from "./reader-tools.js";
+import { viewerStep } from "./reader-keys.js";
 import { connectTable, paintTable } from "./table-mode.js";
 import { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize } from "./view-math.js";
 
@@ -75,6 +76,9 @@ async function show() {
   try {
     pdfPage = await shownDoc.getPage(page);
   } catch {
+    // A broken page (a page tree that loops, a missing object) ends in its
+    // message; the toolbar stays so the user can move to another page.
+    if (mine === revision) showUnshownPage(shownDoc);
     return;
   }
   // Another drawing or opening started while the page was fetched.
@@ -115,6 +119,14 @@ async function show() {
   paintTable(context, shownDoc, page);
 }
 
+function showUnshownPage(shownDoc) {
+  ui.canvas.hidden = true;
+  ui.page.value = String(page);
+  ui.prev.disabled = page <= 1;
+  ui.next.disabled = page >= shownDoc.numPages;
+  showStatus(TEXT.pageFailed);
+}
+
 function askPassword(answer, reason) {
   const typed = window.prompt(
     reason === PasswordResponses.INCORRECT_PASSWORD ? TEXT.wrongPassword : TEXT.askPassword,
@@ -143,6 +155,10 @@ async function open(source, name) {
     loading = task;
     const opened = await task.promise;
     // The newer opening owns the page.
+    if (mine !== revision) return;
+    // A document whose only page cannot be had is no document to show.
+    if (opened.numPages < 1) throw new Error("The document has no pages.");
+    if (opened.numPages === 1) await opened.getPage(1);
     if (mine !== revision) return;
 
     doc = opened;
@@ -243,6 +259,7 @@ async function magnify(factor) {
   try {
     pdfPage = await shownDoc.getPage(page);
   } catch {
+    if (mine === revision) showUnshownPage(shownDoc);
     return;
   }
   if (mine !== revision) return;
@@ -275,6 +292,35 @@ async function exit() {
   window.close();
 }
 
+// Fields keep their own keys (caret, selection, typing).
+function isField(element) {
+  if (!element) return false;
+  if (element.isContentEditable) return true;
+  if (element.tagName === "TEXTAREA" || element.tagName === "SELECT") return true;
+  return element.tagName === "INPUT" && !["button", "checkbox", "radio", "reset", "submit"].includes(element.type);
+}
+
+function stepByKey(event) {
+  if (!doc || event.defaultPrevented) return;
+  const focused = document.activeElement;
+  const { sheet } = ui;
+  const step = viewerStep(event, {
+    inField: isField(focused),
+    onSheet: sheet.contains(focused),
+    atTop: sheet.scrollTop <= 0,
+    atBottom: sheet.scrollTop + sheet.clientHeight >= sheet.scrollHeight - 1,
+  });
+  if (step === null) return;
+  event.preventDefault();
+  if (step === "next") go(page + 1);
+  else if (step === "previous") go(page - 1);
+  else if (step === "first") go(1);
+  else if (step === "last") go(doc.numPages);
+  else if (step === "zoomIn") magnify(ZOOM_IN);
+  else if (step === "zoomOut") magnify(ZOOM_OUT);
+  else fit();
+}
+
 function connectControls() {
   ui.file.addEventListener("change", () => {
     const file = ui.file.files[0];
@@ -297,6 +343,7 @@ function connectControls() {
   ui.less.addEventListener("click", () => magnify(ZOOM_OUT));
   ui.fit.addEventListener("click", fit);
   ui.exit.addEventListener("click", exit);
+  window.addEventListener("keydown", stepByKey);
   window.addEventListener("resize", () => {
     if (doc && zoom === null) show();
   });

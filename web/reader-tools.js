@@ -240,6 +240,11 @@ function showRecognized(job, text) {
   if (job.signal.aborted) return;
   ui.recognized.value = text;
   ui.recognized.hidden = false;
+  // The text area sits in a folded group (and the menu may be folded too):
+  // the user only sees it once every group around it is open.
+  for (let group = ui.recognized.closest("details"); group; group = group.parentElement.closest("details")) {
+    group.open = true;
+  }
   ui.recognized.scrollIntoView({ block: "nearest" });
 }
 
@@ -379,6 +384,11 @@ function connectControls() {
   run(ui.ocr, extractText);
   run(ui.find, search);
   run(ui.text, showPageText);
+  ui.query.addEventListener("keydown", (event) => {
+    if (event.key !== "Enter" || event.isComposing) return;
+    event.preventDefault();
+    action(search, ui.find);
+  });
 }
 
 connectControls();

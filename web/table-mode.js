@@ -7,6 +7,7 @@
 import { officeFile } from "./convert.js";
 import { transfer } from "./device.js";
 import { cellsFrom, cleanTable, excelValue, gridLines } from "./table-grid.js";
+import { darkestPooled, fineFactor } from "./table-pixels.js";
 
 const TEXT = {
   markCorners: "Toca dos esquinas opuestas de la tabla, incluyendo los encabezados.",
@@ -216,17 +217,36 @@ function editCuts(axis, v) {
 
 // ---- Line detection ------------------------------------------------------
 
-async function renderForDetection(doc, number) {
+// The area's crop of the detection picture (the page at the detection scale,
+// its size rounded up to whole pixels), drawn finer and pooled back to that
+// picture's pixels so that thin grey rules stay dark.
+async function areaPixels(doc, number, area) {
   const pdfPage = await doc.getPage(number);
   const natural = pdfPage.getViewport({ scale: 1 });
   const scale = Math.min(DETECTION_MAX_SCALE, DETECTION_LONG_SIDE / Math.max(natural.width, natural.height));
-  const viewport = pdfPage.getViewport({ scale });
+  const full = pdfPage.getViewport({ scale });
+  const width = Math.ceil(full.width);
+  const height = Math.ceil(full.height);
+  const left = Math.floor(area.left * width);
+  const top = Math.floor(area.top * height);
+  const cropWidth = Math.max(1, Math.floor(area.right * width) - left);
+  const cropHeight = Math.max(1, Math.floor(area.bottom * height) - top);
+
+  const factor = fineFactor(cropWidth, cropHeight);
+  const viewport = pdfPage.getViewport({ scale: scale * factor, offsetX: -left * factor, offsetY: -top * factor });
   const canvas = document.createElement("canvas");
-  canvas.width = Math.ceil(viewport.width);
-  canvas.height = Math.ceil(viewport.height);
-  const context = canvas.getContext("2d", { alpha: false, willReadFrequently: true });
-  await pdfPage.render({ canvasContext: context, viewport }).promise;
-  return context;
+  canvas.width = cropWidth * factor;
+  canvas.height = cropHeight * factor;
+  try {
+    const context = canvas.getContext("2d", { alpha: false, willReadFrequently: true });
+    await pdfPage.render({ canvasContext: context, viewport }).promise;
+    const fine = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const pixels = factor === 1 ? fine : darkestPooled(fine, canvas.width, canvas.height, factor);
+    return { pixels, width, height, left, top, cropWidth, cropHeight };
+  } finally {
+    canvas.width = 0;
+    canvas.height = 0;
+  }
 }
 
 // Detected lines of one axis, as page fractions, between the area's edges.
@@ -236,13 +256,7 @@ function linesOnPage(pixels, width, height, vertical, offset, span, imageSide) {
     .map((p) => (offset + p * span) / imageSide);
 }
 
-function detectInArea(context, area) {
-  const { width, height } = context.canvas;
-  const left = Math.floor(area.left * width);
-  const top = Math.floor(area.top * height);
-  const cropWidth = Math.max(1, Math.floor(area.right * width) - left);
-  const cropHeight = Math.max(1, Math.floor(area.bottom * height) - top);
-  const pixels = context.getImageData(left, top, cropWidth, cropHeight).data;
+function detectInCrop({ pixels, width, height, left, top, cropWidth, cropHeight }) {
   return {
     x: linesOnPage(pixels, cropWidth, cropHeight, true, left, cropWidth, width),
     y: linesOnPage(pixels, cropWidth, cropHeight, false, top, cropHeight, height),
@@ -256,11 +270,9 @@ async function detectLines() {
   say(TEXT.detecting);
   let found = null;
   try {
-    const context = await renderForDetection(owner, number);
+    const crop = await areaPixels(owner, number, area);
     // The mode was restarted or closed while the page was drawn.
-    if (mine === state.generation) found = detectInArea(context, area);
-    context.canvas.width = 0;
-    context.canvas.height = 0;
+    if (mine === state.generation) found = detectInCrop(crop);
   } catch {
     // A failed detection is not reported: the area keeps its frame as one
     // column and one row, and the user adds the lines by hand.

@@ -1,5 +1,6 @@
 // Entry point: the one place where a failure becomes a message box.
 #include <cstdio>
+#include <clocale>
 #include <string>
 
 #include "app/command_line.h"
@@ -27,6 +28,8 @@ int printAnswer(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Texts that come from the system (file errors, GTK) follow the user\'s language.
+    std::setlocale(LC_ALL, "");
     using folvento::RunMode;
     using folvento::registration::Action;
     // Only the first argument counts.

@@ -49,10 +49,13 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
 
     FOLVENTO_ASSIGN_OR_RETURN(std::filesystem::path cacheFolder, platform::userCacheFolder());
 
+    FOLVENTO_TRY(platform::openDisplay());
     auto created = platform::createBrowserWindow(windowSettings(cacheFolder, held.serving.address, hooks));
     if (!created) return fail(platform::windowUnavailableText());
     held.window = std::move(*created);
     cleanups.add([&] { held.window.reset(); });
+    // Runs once the window has closed, while the display is still open.
+    cleanups.add([] { platform::keepFileOnClipboardAfterExit(); });
 
     FOLVENTO_ASSIGN_OR_RETURN(held.closeWatcher, startThread([&] {
         if (held.serving.closeRequests.waitForRequestOrDone()) held.window->requestClose();
@@ -74,6 +77,8 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
         return bound;
     }
 
+    // The browser view starts its helper processes from the first navigation on.
+    platform::keepDescriptorsFromHelpers();
     held.window->navigate(held.serving.startUrl);
     if (hooks.startUrlReady) hooks.startUrlReady(held.serving.startUrl);
     held.window->run();

@@ -6,12 +6,15 @@
 // never installed.
 #include <iostream>
 #include <optional>
+#include <clocale>
 #include <string>
 
 #include "app/viewer_run.h"
 #include "platform/browser_window.h"
 
 int main(int argc, char** argv) {
+    // Texts that come from the system (file errors, GTK) follow the user\'s language.
+    std::setlocale(LC_ALL, "");
     folvento::ViewerHooks hooks{
         .startUrlReady = [](const std::string& url) { std::cout << url << std::endl; },
         .printToFile = argc > 2 ? std::optional<std::filesystem::path>(argv[2]) : std::nullopt,

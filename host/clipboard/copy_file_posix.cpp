@@ -9,7 +9,7 @@ namespace folvento::clipboard {
 
 Result<CopyFile> CopyFile::createNew(const std::filesystem::path& path) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0) return fail(Failure::fromErrno(errno, "open " + path.string()));
+    if (descriptor < 0) return fail(Failure::fromErrno(errno, path.string()));
     return CopyFile(descriptor, path);
 }
 
@@ -45,7 +45,7 @@ Status CopyFile::writeAt(std::int64_t offset, std::span<const std::byte> bytes) 
         // Best effort: the exporter's size stays right either way, and the next
         // chunk overwrites from the same offset.
         [[maybe_unused]] const int ignored = ::ftruncate(descriptor_, static_cast<off_t>(offset));
-        return fail(Failure::fromErrno(error, "write " + path_.string()));
+        return fail(Failure::fromErrno(error, path_.string()));
     }
     return {};
 }
@@ -56,7 +56,7 @@ Status CopyFile::close() {
     if (descriptor < 0) return {};
     // Linux releases the descriptor even when close fails; retrying could close
     // a descriptor another thread has just been given.
-    if (::close(descriptor) != 0) return fail(Failure::fromErrno(errno, "close " + path_.string()));
+    if (::close(descriptor) != 0) return fail(Failure::fromErrno(errno, path_.string()));
     return {};
 }
 

@@ -23,9 +23,9 @@ Result<fs::path> makeCopyFolder(const fs::path& shareFolder) {
         fs::path folder = shareFolder / ("copia-" + std::to_string(number(randomSource)));
         if (::mkdir(folder.c_str(), privateFolderMode) == 0) return folder;
         lastError = errno;
-        if (lastError != EEXIST) return fail(Failure::fromErrno(lastError, "mkdir " + folder.string()));
+        if (lastError != EEXIST) return fail(Failure::fromErrno(lastError, folder.string()));
     }
-    return fail(Failure::fromErrno(lastError, "mkdir " + (shareFolder / "copia-*").string()));
+    return fail(Failure::fromErrno(lastError, (shareFolder / "copia-*").string()));
 }
 
 }  // namespace folvento::clipboard

@@ -29,4 +29,90 @@ std::string jsonString(std::string_view text) {
     return out;
 }
 
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::optional<char32_t> hexUnit(std::string_view text, std::size_t at) {
+    if (at + 4 > text.size()) return std::nullopt;
+    char32_t unit = 0;
+    for (std::size_t index = at; index < at + 4; ++index) {
+        const char digit = text[index];
+        unit <<= 4;
+        if (digit >= '0' && digit <= '9') unit |= static_cast<char32_t>(digit - '0');
+        else if (digit >= 'a' && digit <= 'f') unit |= static_cast<char32_t>(digit - 'a' + 10);
+        else if (digit >= 'A' && digit <= 'F') unit |= static_cast<char32_t>(digit - 'A' + 10);
+        else return std::nullopt;
+    }
+    return unit;
+}
+
+constexpr bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+std::optional<std::string> jsonStringText(std::string_view literal) {
+    if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"') return std::nullopt;
+    const std::string_view body = literal.substr(1, literal.size() - 2);
+    std::string out;
+    out.reserve(body.size());
+    for (std::size_t at = 0; at < body.size();) {
+        const char c = body[at];
+        if (c == '"' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+        if (c != '\\') {
+            // Plain UTF-8 runs are copied as they are; broken bytes are refused.
+            const Utf8Character character = decodeUtf8At(body, at);
+            if (!character.valid) return std::nullopt;
+            out.append(body.substr(at, character.length));
+            at += character.length;
+            continue;
+        }
+        if (at + 1 >= body.size()) return std::nullopt;
+        const char escaped = body[at + 1];
+        at += 2;
+        switch (escaped) {
+            case '"': out += '"'; continue;
+            case '\\': out += '\\'; continue;
+            case '/': out += '/'; continue;
+            case 'b': out += '\b'; continue;
+            case 'f': out += '\f'; continue;
+            case 'n': out += '\n'; continue;
+            case 'r': out += '\r'; continue;
+            case 't': out += '\t'; continue;
+            case 'u': break;
+            default: return std::nullopt;
+        }
+        const auto unit = hexUnit(body, at);
+        if (!unit) return std::nullopt;
+        at += 4;
+        if (isHighSurrogate(*unit) && at + 1 < body.size() && body[at] == '\\' && body[at + 1] == 'u') {
+            const auto low = hexUnit(body, at + 2);
+            if (low && isLowSurrogate(*low)) {
+                appendUtf8(out, 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00));
+                at += 6;
+                continue;
+            }
+        }
+        appendUtf8(out, isHighSurrogate(*unit) || isLowSurrogate(*unit) ? replacementCharacter : *unit);
+    }
+    return out;
+}
+
 }  // namespace folvento

@@ -23,7 +23,7 @@ Status makePrivateFolderTree(const std::filesystem::path& folder) {
         if (::mkdir(prefix.c_str(), 0700) == 0) continue;
         const int error = errno;
         if (error == EEXIST && isFolder(prefix)) continue;  // made by someone else meanwhile
-        return fail(Failure::fromErrno(error == EEXIST ? ENOTDIR : error, "mkdir " + prefix.string()));
+        return fail(Failure::fromErrno(error == EEXIST ? ENOTDIR : error, prefix.string()));
     }
     return {};
 }

@@ -11,7 +11,7 @@ namespace folvento {
 Result<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {
     // O_NONBLOCK keeps a FIFO from blocking the open; the regular-file check comes after.
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return fail(Failure::fromErrno(errno, "open " + path.string()));
+    if (descriptor < 0) return fail(Failure::fromErrno(errno, path.string()));
     return ReadOnlyFile(descriptor);
 }
 
@@ -35,7 +35,7 @@ void ReadOnlyFile::close() {
 
 Result<FileInfo> ReadOnlyFile::info() const {
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) return fail(Failure::fromErrno(errno, "stat"));
+    if (::fstat(descriptor_, &status) != 0) return fail(Failure::fromErrno(errno));
     return FileInfo{
         .isRegular = S_ISREG(status.st_mode),
         .size = static_cast<std::uint64_t>(status.st_size),
@@ -47,7 +47,7 @@ Result<std::size_t> ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::by
     for (;;) {
         ssize_t got = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return fail(Failure::fromErrno(errno, "read"));
+        if (errno != EINTR) return fail(Failure::fromErrno(errno));
     }
 }
 

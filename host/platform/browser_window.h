@@ -54,8 +54,16 @@ public:
     virtual void* nativeHandle() = 0;
 };
 
+// Connects to the desktop's display. Its failure is the real cause when no
+// window can appear at all, and is shown as it is.
+Status openDisplay();
+
 // The window is visible and focused when this returns.
 Result<std::unique_ptr<BrowserWindow>> createBrowserWindow(const WindowSettings& settings);
+
+// Makes every descriptor the process holds (standard streams apart)
+// close-on-exec, so that no helper process of the browser view inherits one.
+void keepDescriptorsFromHelpers();
 
 // What the user is told when the window cannot be created: it names the
 // browser-view runtime this platform needs.

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -25,9 +27,9 @@ namespace {
 Result<fs::path> runningExecutable() {
     std::string target(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
-    if (length < 0) return fail(Failure::fromErrno(errno, "readlink /proc/self/exe"));
+    if (length < 0) return fail(Failure::fromErrno(errno, "/proc/self/exe"));
     if (static_cast<std::size_t>(length) == target.size())
-        return fail(Failure::fromErrno(ENAMETOOLONG, "readlink /proc/self/exe"));
+        return fail(Failure::fromErrno(ENAMETOOLONG, "/proc/self/exe"));
     target.resize(static_cast<std::size_t>(length));
     return fs::path(target);
 }
@@ -36,7 +38,7 @@ Result<fs::path> runningExecutable() {
 Status writeFileAtomically(const fs::path& target, std::string_view contents) {
     std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) return fail(Failure::fromErrno(errno, "open " + temporary));
+    if (descriptor < 0) return fail(Failure::fromErrno(errno, temporary));
     ScopedCleanup closeFile([&descriptor] {
         if (descriptor >= 0) ::close(descriptor);
     });
@@ -45,16 +47,16 @@ Status writeFileAtomically(const fs::path& target, std::string_view contents) {
     for (std::size_t written = 0; written < contents.size();) {
         const ssize_t count = ::write(descriptor, contents.data() + written, contents.size() - written);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return fail(Failure::fromErrno(errno, "write " + temporary));
+        if (count < 0) return fail(Failure::fromErrno(errno, temporary));
         written += static_cast<std::size_t>(count);
     }
-    if (::fchmod(descriptor, 0644) != 0) return fail(Failure::fromErrno(errno, "chmod " + temporary));
-    if (::fsync(descriptor) != 0) return fail(Failure::fromErrno(errno, "fsync " + temporary));
+    if (::fchmod(descriptor, 0644) != 0) return fail(Failure::fromErrno(errno, temporary));
+    if (::fsync(descriptor) != 0) return fail(Failure::fromErrno(errno, temporary));
     const int closing = ::close(descriptor);
     descriptor = -1;
-    if (closing != 0) return fail(Failure::fromErrno(errno, "close " + temporary));
+    if (closing != 0) return fail(Failure::fromErrno(errno, temporary));
     if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(Failure::fromErrno(errno, "rename " + temporary + " " + target.string()));
+        return fail(Failure::fromErrno(errno, target.string()));
     removeTemporary.cancel();
     return {};
 }
@@ -80,6 +82,32 @@ void refreshDesktopDatabase(const fs::path& folder) {
     }
 }
 
+constexpr const char* pdfType = "application/pdf";
+
+// The program that opens PDFs now when it is another one, or none. The
+// refreshed database of the user's folder outranks the system's, so without
+// an explicit default the new entry would become it.
+GAppInfo* otherDefaultForPdf() {
+    GAppInfo* current = g_app_info_get_default_for_type(pdfType, FALSE);
+    if (current == nullptr) return nullptr;
+    const char* id = g_app_info_get_id(current);
+    if (id != nullptr && desktopEntryFileName == id) {
+        g_object_unref(current);
+        return nullptr;
+    }
+    return current;
+}
+
+// Writes `program` as the user's explicit default for PDFs (mimeapps.list),
+// which keeps the desktop's choice as it was.
+Status keepDefaultForPdf(GAppInfo* program) {
+    GError* error = nullptr;
+    if (g_app_info_set_as_default_for_type(program, pdfType, &error)) return {};
+    std::string text = error != nullptr ? error->message : "No se pudo conservar la aplicación predeterminada de los PDF.";
+    g_clear_error(&error);
+    return fail(std::move(text));
+}
+
 }  // namespace
 
 Result<fs::path> applicationsFolder() {
@@ -95,8 +123,21 @@ Status addDesktopEntry(const fs::path& executable, const fs::path& folder) {
     FOLVENTO_ASSIGN_OR_RETURN(const std::string text, desktopEntryText(executable.string()));
     // The icon first: the entry never names an icon that is not there.
     FOLVENTO_TRY(addUserIcons(folder.parent_path(), writeFileAtomically));
+    // Asked before the entry exists: afterwards the desktop would name it.
+    GAppInfo* previousDefault = otherDefaultForPdf();
+    ScopedCleanup releaseDefault([&previousDefault] {
+        if (previousDefault != nullptr) g_object_unref(previousDefault);
+    });
     FOLVENTO_TRY(makePrivateFolderTree(folder));
     FOLVENTO_TRY(writeFileAtomically(folder / desktopEntryFileName, text));
+    if (previousDefault != nullptr) {
+        if (auto kept = keepDefaultForPdf(previousDefault); !kept) {
+            // Offered in "Open with" only, or not at all.
+            ::unlink((folder / desktopEntryFileName).c_str());
+            removeUserIcons(folder.parent_path());
+            return kept;
+        }
+    }
     refreshDesktopDatabase(folder);
     return {};
 }
@@ -105,7 +146,7 @@ Status removeDesktopEntry(const fs::path& folder) {
     const fs::path entry = folder / desktopEntryFileName;
     if (::unlink(entry.c_str()) != 0) {
         if (errno == ENOENT) return fail("No hay ningún registro de Folvento PDF que retirar.");
-        return fail(Failure::fromErrno(errno, "remove " + entry.string()));
+        return fail(Failure::fromErrno(errno, entry.string()));
     }
     removeUserIcons(folder.parent_path());
     refreshDesktopDatabase(folder);

@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
 constexpr std::string_view kNotFoundText = "404 page not found\n";
+constexpr std::string_view kHeadTooLargeText = "431 request header fields too large\n";
 constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; connect-src 'self' blob:; "
     "worker-src 'self' blob:; img-src 'self' data: blob:; font-src 'self' data: blob:; object-src 'none'; "
@@ -125,6 +126,18 @@ Answer answerRequest(const RequestHead& request, const ServerConfig& config, std
     answerChecked(request, config, nowUnixSeconds, answer);
     // HEAD keeps the Content-Length that GET would have had.
     if (request.method_string() == "HEAD") answer.body().pieces.clear();
+    return answer;
+}
+
+Answer headTooLargeAnswer(std::int64_t nowUnixSeconds) {
+    Answer answer;
+    answer.version(11);
+    answer.result(http::status::request_header_fields_too_large);
+    answer.set(http::field::date, formatHttpDate(nowUnixSeconds));
+    answer.set(http::field::content_type, toBeast(kPlainText));
+    answer.set(toBeast(kContentTypeOptionsField), "nosniff");
+    setBody(answer, {std::string(kHeadTooLargeText)});
+    answer.keep_alive(false);
     return answer;
 }
 

@@ -16,4 +16,8 @@ using Answer = boost::beast::http::response<AnswerBody>;
 // Puts into the close-request queue for an accepted "cerrar"; otherwise only reads.
 Answer answerRequest(const RequestHead& request, const ServerConfig& config, std::int64_t nowUnixSeconds);
 
+// The answer to a request whose head passed the server's limit: 431, after
+// which the connection closes.
+Answer headTooLargeAnswer(std::int64_t nowUnixSeconds);
+
 }  // namespace folvento::server

@@ -1,6 +1,7 @@
 #include "server/loopback_listener.h"
 
 #include "server/listener_socket.h"
+#include "server/uninherited_socket.h"
 
 #include <boost/system/system_error.hpp>
 
@@ -17,10 +18,11 @@ Result<LoopbackListener> LoopbackListener::open() {
         return fail(error.code().message());
     }
     const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
-    boost::system::error_code ec;
-    socket->acceptor.open(loopback.protocol(), ec);
+    boost::system::error_code ec = openUninherited(socket->acceptor);
     if (!ec) socket->acceptor.bind(loopback, ec);
     if (!ec) socket->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    // A wake-up without a connection must not block the server's thread in accept.
+    if (!ec) socket->acceptor.non_blocking(true, ec);
     if (ec) return fail(ec.message());
     tcp::endpoint bound = socket->acceptor.local_endpoint(ec);
     if (ec) return fail(ec.message());

@@ -48,6 +48,8 @@ void Session::doReadHeader() {
 }
 
 void Session::onReadHeader(beast::error_code ec, std::size_t) {
+    // A browser shows this answer; a head cut off without one looks like a network fault.
+    if (ec == http::error::header_limit && !stopped_) return answerHeadTooLarge();
     // End of stream, the deadline, a malformed request or stop(): the connection ends.
     if (ec || stopped_) return doClose();
     if (parser_->is_done()) return answer();
@@ -69,6 +71,14 @@ void Session::answer() {
     doWrite();
 }
 
+void Session::answerHeadTooLarge() {
+    parser_.reset();
+    answer_.emplace(headTooLargeAnswer(nowUnixSeconds()));
+    serializer_.emplace(*answer_);
+    closeAfterWrite_ = true;
+    doWrite();
+}
+
 void Session::doWrite() {
     // A deadline per piece written: slow readers are fine, stalled ones are not.
     stream_.expires_after(config_.limits.writeStallLimit);
@@ -79,11 +89,31 @@ void Session::onWrite(beast::error_code ec, std::size_t) {
     // A reader that went away is not an error of ours.
     if (ec || stopped_) return doClose();
     if (!serializer_->is_done()) return doWrite();
+    if (closeAfterWrite_) return doDrainAndClose();
     const bool last = answer_->need_eof();
     serializer_.reset();
     answer_.reset();
     if (last) return doClose();
     doReadHeader();
+}
+
+// The rest of an unread request is taken and dropped before the close: closing
+// with bytes still unread would reset the connection, and the peer could lose
+// the answer it has not read yet.
+void Session::doDrainAndClose() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+    // One deadline for all of it: a peer that keeps sending is cut off then.
+    stream_.expires_after(config_.limits.headerDeadline);
+    drainSome();
+}
+
+void Session::drainSome() {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(16 * 1024), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec || self->stopped_) return self->doClose();
+        self->drainSome();
+    });
 }
 
 void Session::doClose() {

@@ -30,8 +30,11 @@ private:
     void onReadHeader(boost::beast::error_code ec, std::size_t bytes);
     void onReadBody(boost::beast::error_code ec, std::size_t bytes);
     void answer();
+    void answerHeadTooLarge();
     void doWrite();
     void onWrite(boost::beast::error_code ec, std::size_t bytes);
+    void doDrainAndClose();
+    void drainSome();
     void doClose();
 
     boost::beast::tcp_stream stream_;
@@ -42,6 +45,7 @@ private:
     // Refers to answer_, so it is emplaced after it and reset before it.
     std::optional<boost::beast::http::serializer<false, AnswerBody>> serializer_;
     bool stopped_ = false;
+    bool closeAfterWrite_ = false;
 };
 
 }  // namespace folvento::server

@@ -357,6 +357,17 @@ describe("print", () => {
   const containerCount = (page) => page.locator("#print-pages").count();
   const printSheetCount = (page) => page.locator('link[href$="print.css"]').count();
 
+  test("A4 pages, portrait and landscape, print one sheet each in Chromium", async () => {
+    const view = await openPage({ clock: true });
+    const { page } = view;
+    const pages = [[595.28, 841.89], [841.89, 595.28], [595.28, 841.89]];
+    assert.deepEqual(await printOutcome(page, await pdfBase64(pages)), { ok: true });
+    const printed = await page.pdf({ format: "A4", preferCSSPageSize: true });
+    const pageCount = (Buffer.from(printed).toString("latin1").match(/\/Type\s*\/Page\b/g) ?? []).length;
+    assert.equal(pageCount, pages.length);
+    await view.close();
+  });
+
   test("60 pages are laid out one canvas each, with print.css, when the dialog opens", async () => {
     const view = await openPage({ clock: true });
     const { page } = view;
@@ -411,7 +422,8 @@ describe("print", () => {
     assert.deepEqual(layout.breaks, [...Array(59).fill("page"), "auto"]);
     assert.deepEqual(layout.inside, ["avoid"]);
     assert.equal(layout.maxWidth, "100%");
-    assert.ok(Math.abs(layout.maxHeight - (265 * 96) / 25.4) < 0.5, `max height ${layout.maxHeight}px is 265 mm`);
+    // 248 CSS mm: WebKitGTK prints each as 1.067 mm, so at most 265 mm of paper there too.
+    assert.ok(Math.abs(layout.maxHeight - (248 * 96) / 25.4) < 0.5, `max height ${layout.maxHeight}px is 248 mm`);
 
     // Until the clean-up, a second print is refused.
     const small = await pdfBase64([[200, 200]]);

@@ -13,6 +13,7 @@ const TEXT = {
   askPassword: "Introduce la contraseña del PDF.",
   wrongPassword: "Contraseña incorrecta. Inténtalo de nuevo.",
   openFailed: "No se pudo abrir el PDF. Comprueba el archivo y su contraseña.",
+  pageFailed: "No se pudo mostrar esta página.",
   tooLarge: "El archivo supera los 100 MB.",
   unreadable: "No se pudo leer el archivo.",
 };
@@ -250,6 +251,28 @@ describe("chosen and dropped files", () => {
 
     await reader.drawnAfter(() => page.setInputFiles("#file", fixtures.paths["ancho-600.pdf"]), 1);
     assert.equal((await shownState(page)).title, "ancho-600.pdf · Folvento PDF");
+    await reader.close();
+  });
+});
+
+describe("page trees that contain themselves", () => {
+  test("a document without a page to be had fails to open; a looping second page fails alone", async () => {
+    const reader = await openReader(browser, plainServer);
+    const { page } = reader;
+    await page.setInputFiles("#file", fixtures.paths["arbol-circular.pdf"]);
+    await page.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.openFailed);
+    assert.equal((await shownState(page)).toolbarHidden, true);
+
+    await reader.drawnAfter(() => page.setInputFiles("#file", fixtures.paths["segunda-circular.pdf"]), 1);
+    await page.click("#next");
+    await page.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.pageFailed);
+    const broken = await shownState(page);
+    assert.deepEqual([broken.toolbarHidden, broken.canvasHidden], [false, true]);
+    assert.equal(await page.inputValue("#page"), "2");
+
+    await reader.drawnAfter(() => page.click("#prev"), 1);
+    const shown = await shownState(page);
+    assert.deepEqual([shown.status, shown.canvasHidden], ["", false]);
     await reader.close();
   });
 });

@@ -208,6 +208,12 @@ describe("search", () => {
       assert.equal(await reader.workStatus(), status, query);
       assert.deepEqual((await entries()).map((entry) => entry.button), listed, query);
     }
+
+    // Enter in the field searches as the button does.
+    await page.fill("#query", "pingüino");
+    await page.press("#query", "Enter");
+    await reader.waitForStatus("1 páginas con coincidencias.");
+    assert.deepEqual((await entries()).map((entry) => entry.button), ["Página 2"]);
     await reader.close();
   });
 });
@@ -229,9 +235,11 @@ describe("page text", () => {
     await scanned.close();
   });
 
-  test("extracting the text of a page that has some starts no OCR", async () => {
+  test("extracting the text of a page that has some starts no OCR, and shows it in its folded group", async () => {
     const reader = await readerWith("Informe.PDF", { engine: true });
+    await reader.page.evaluate(() => { document.querySelector("#extras details").open = false; });
     await reader.runTool("ocr");
+    assert.equal(await reader.page.locator("#recognized").isVisible(), true);
     assert.equal(await reader.workStatus(), "Texto de la página listo para copiar.");
     assert.match(await reader.page.inputValue("#recognized"), /^Informe de obra\n/);
     assert.equal((await reader.ocr()).created.length, 0);

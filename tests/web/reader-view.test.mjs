@@ -149,6 +149,46 @@ test("the page field and the arrows move within the document", async () => {
   await reader.close();
 });
 
+test("keys turn pages and zoom; a field keeps its own keys", async () => {
+  const reader = await readerShowing("diez-paginas.pdf", { inner: 642 });
+  const { page } = reader;
+  const scaleShown = async () => (await reader.canvasInfo()).cssWidth / 600;
+  await page.locator("#exit").focus();
+
+  // [key, page shown after it]
+  const turns = [["End", 10], ["PageUp", 9], ["Home", 1], ["PageDown", 2]];
+  for (const [key, shown] of turns) {
+    await reader.drawnAfter(() => page.keyboard.press(key), shown);
+    assert.equal(await page.inputValue("#page"), String(shown), key);
+  }
+  await page.locator("#sheet").focus();
+  await reader.drawnAfter(() => page.keyboard.press("ArrowRight"), 3);
+  await reader.drawnAfter(() => page.keyboard.press("ArrowLeft"), 2);
+
+  // [key, scale shown after it]
+  const zooms = [["Control+Equal", 1.25], ["Control+Minus", 1], ["Control+Minus", 0.8], ["Control+Digit0", 1]];
+  for (const [key, scale] of zooms) {
+    await reader.drawnAfter(() => page.keyboard.press(key), 2);
+    near(await scaleShown(), scale, key);
+  }
+
+  await page.locator("#page").focus();
+  await page.keyboard.press("End");
+  await page.keyboard.press("PageDown");
+  const draws = await reader.drawCount();
+  await page.waitForTimeout(200);
+  assert.equal(await reader.drawCount(), draws, "keys typed into the page field turn no page");
+  assert.equal(await page.inputValue("#page"), "2");
+  await reader.close();
+});
+
+test("the page declares its icon, so the browser asks the server for none", async () => {
+  const reader = await readerShowing("ancho-600.pdf");
+  const icon = await reader.page.evaluate(() => document.querySelector('link[rel~="icon"]')?.getAttribute("href"));
+  assert.equal(icon, "data:,");
+  await reader.close();
+});
+
 test("a burst of page changes draws only the last page, without errors", async () => {
   const reader = await readerShowing("diez-paginas.pdf");
   const { page } = reader;

@@ -8,6 +8,8 @@ import { describe, test } from "node:test";
 import { CSV_ALL_SHEETS_TYPED, convertWithLibreOffice, readConverted, typedCsv } from "../lib/libreoffice.mjs";
 import { pageSession } from "../lib/page-session.mjs";
 import { COMB, RULED, UNRULED, makeTableFixture } from "../fixtures/make-table-fixture.mjs";
+import { OFFICE_TABLE, makeOfficeTableFixture } from "../fixtures/make-office-table-fixture.mjs";
+import { expandedText } from "../lib/pdf-objects.mjs";
 import { marksOf, press } from "../lib/hidden-areas-page.mjs";
 import { dropFiles, fixtureFile, openReader } from "./reader-page.mjs";
 
@@ -154,6 +156,44 @@ const FRAME_CORNERS = [
   [ruledX[0] - 0.004, ruledY[0] - 0.003],
   [ruledX.at(-1) + 0.004, ruledY.at(-1) + 0.003],
 ];
+
+// Page fractions of the rules LibreOffice drew: vertical strokes give the
+// columns' edges, horizontal ones the rows' (PDF y counts from the bottom).
+async function strokedRules(file, size) {
+  const xs = new Set();
+  const ys = new Set();
+  const stroke = /([\d.]+) ([\d.]+) m\s+([\d.]+) ([\d.]+) l S/g;
+  for (const [, x1, y1, x2, y2] of (await expandedText(file)).matchAll(stroke)) {
+    if (Math.abs(x1 - x2) < 1) xs.add(Math.round(Number(x1)));
+    else if (Math.abs(y1 - y2) < 1) ys.add(Math.round(Number(y1)));
+  }
+  return {
+    x: [...xs].sort((a, b) => a - b).map((x) => x / size.width),
+    y: [...ys].map((y) => (size.height - y) / size.height).sort((a, b) => a - b),
+  };
+}
+
+describe("a table made by LibreOffice with thin grey rules", () => {
+  test("has every rule found, whatever pixel each falls on", async () => {
+    const file = await makeOfficeTableFixture(path.join(work, "oficina"));
+    const rules = await strokedRules(file, { width: 595.304, height: 841.89 });
+    assert.equal(rules.x.length, OFFICE_TABLE.columns + 1, "the PDF's column edges");
+    assert.equal(rules.y.length, OFFICE_TABLE.rows + 1, "the PDF's row edges");
+
+    const reader = await openReader(browser, server, { viewport: { width: 1000, height: 1100 } });
+    const { page } = reader;
+    await reader.drawnAfter(() => page.setInputFiles("#file", file), 1);
+    await startMode(reader);
+    // Just outside the frame, which then hugs the area's border.
+    await markArea(reader, [rules.x[0] - 0.004, rules.y[0] - 0.001], [rules.x.at(-1) + 0.004, rules.y.at(-1) + 0.001]);
+    assert.equal(await tableStatus(page), TEXT.counts(OFFICE_TABLE.columns, OFFICE_TABLE.rows));
+    const midRow = (rules.y[1] + rules.y[2]) / 2;
+    const midColumn = (rules.x[1] + rules.x[2]) / 2;
+    assertNear(inner(await overlayLines(page, "x", midRow)), inner(rules.x), "detected columns");
+    assertNear(inner(await overlayLines(page, "y", midColumn)), inner(rules.y), "detected rows");
+    await reader.close();
+  });
+});
 
 describe("a ruled table", () => {
   test("is detected, corrected, previewed and saved as a workbook LibreOffice reads with numbers", async () => {

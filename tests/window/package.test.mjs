@@ -104,6 +104,8 @@ describe("the Debian package", { skip: asRoot === null && "needs root or passwor
     const entry = `/usr/share/applications/${appId}.desktop`;
     for (const path of [
       "/usr/bin/FolventoPDF",
+      "/usr/bin/folvento-portapapeles",
+      "/usr/share/man/man1/folvento-portapapeles.1.gz",
       entry,
       `/usr/share/metainfo/${appId}.metainfo.xml`,
       `/usr/share/icons/hicolor/scalable/apps/${appId}.svg`,

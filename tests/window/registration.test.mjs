@@ -2,7 +2,8 @@
 // per-user desktop entry, never the viewer window or the server.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { promisify } from "node:util";
@@ -64,6 +65,35 @@ describe("Open-with registration", () => {
     const nothing = await registrationRun(["--quitar"], { home });
     assert.equal(nothing.code, 1);
     assert.match(nothing.text, /No hay ning/);
+  });
+
+  test("offers the program for PDFs without taking the default from the one the desktop had", async (t) => {
+    // A system folder of applications with one other PDF viewer, the default
+    // only by the system's database, as on a desktop without a chosen one.
+    const system = mkdtempSync(join(tmpdir(), "folvento-system-apps-"));
+    t.after(() => rmSync(system, { recursive: true, force: true }));
+    mkdirSync(join(system, "applications"));
+    writeFileSync(join(system, "applications", "otro-visor.desktop"),
+      "[Desktop Entry]\nType=Application\nName=Otro visor\nExec=/bin/true %f\nMimeType=application/pdf;\n");
+    await run("update-desktop-database", [join(system, "applications")]);
+    // Ahead of the real system folders, which the message box itself needs.
+    const dataDirs = { XDG_DATA_DIRS: `${system}:/usr/local/share:/usr/share` };
+
+    const registered = await registrationRun(["--registrar"], { env: dataDirs });
+    t.after(registered.program.cleanup);
+    assert.equal(registered.code, 0);
+    const home = registered.program.home;
+    const env = { ...process.env, ...dataDirs, HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_CONFIG_HOME: join(home, "config") };
+    const defaultApp = async () => (await run("xdg-mime", ["query", "default", "application/pdf"], { env })).stdout.trim();
+    assert.equal(await defaultApp(), "otro-visor.desktop");
+    const gioDefault = async () => /^Default application for .*: (.*)$/m.exec((await run("gio", ["mime", "application/pdf"], { env })).stdout)?.[1];
+    assert.equal(await gioDefault(), "otro-visor.desktop");
+    assert.match((await run("gio", ["mime", "application/pdf"], { env })).stdout, /^\s+folventopdf\.desktop$/m, "listed for Open with");
+
+    const removed = await registrationRun(["--quitar"], { home, env: dataDirs });
+    assert.equal(removed.code, 0);
+    assert.equal(await defaultApp(), "otro-visor.desktop");
+    assert.doesNotMatch((await run("gio", ["mime", "application/pdf"], { env })).stdout, /folventopdf/);
   });
 
   test("a renamed executable is refused and writes nothing; other letter case is the same name", async (t) => {

@@ -94,7 +94,7 @@ function preparedHome(t) {
 const mode = (path) => statSync(path).mode & 0o777;
 
 describe("sharing, saving and printing from the real window", () => {
-  test("Copiar PDF para compartir puts a private copy on the clipboard as a file, which ends with the program", async (t) => {
+  test("Copiar PDF para compartir puts a private copy on the clipboard as a file, which outlives the program", async (t) => {
     const { viewer, windowId } = await openViewer(t, [pdfPath]);
     await waitForPageShown(windowId);
     await pressKeys(windowId, ...keysToPress("share"));
@@ -117,12 +117,25 @@ describe("sharing, saving and printing from the real window", () => {
     assert.deepEqual([mode(shareFolder), mode(copyFolder), mode(copy)], [0o700, 0o700, 0o600]);
     assert.deepEqual(readdirSync(copyFolder), [basename(copy)]);
 
-    // Without a clipboard manager to take it over, the clipboard empties
-    // with its owner; the copy itself stays for a later share to tidy.
+    // No clipboard manager runs here: a small process of ours goes on
+    // offering the copy after the viewer has ended, so it can still be pasted.
     await closeAndWait(viewer, windowId);
-    assert.equal(await readClipboard("text/uri-list"), null);
-    assert.equal(await readClipboard("TARGETS"), null);
-    assert.deepEqual(readFileSync(copy), pdfBytes);
+    const keepers = await keeperProcesses(copy);
+    assert.equal(keepers.length, 1, "one keeper offers the copy");
+    assert.ok(!keepers.includes(viewer.child.pid));
+    const targets = (await readClipboard("TARGETS")).split("\n").filter(Boolean);
+    for (const target of ["x-special/gnome-copied-files", "text/uri-list", "UTF8_STRING"]) assert.ok(targets.includes(target), target);
+    assert.equal(await readClipboard("text/uri-list"), uriList);
+    assert.deepEqual(readFileSync(fileURLToPath((await readClipboard("text/uri-list")).trim())), pdfBytes);
+
+    // Another program copying something ends the keeper at once.
+    const other = execFile("xclip", ["-selection", "clipboard", "-i", "-loops", "1"]);
+    other.stdin.end("otra cosa");
+    const end = Date.now() + 10000;
+    while (processAlive(keepers[0]) && Date.now() < end) await sleep(100);
+    assert.equal(processAlive(keepers[0]), false, "the keeper ended when the clipboard was taken");
+    assert.equal(await readClipboard("UTF8_STRING"), "otra cosa");
+    assert.deepEqual(readFileSync(copy), pdfBytes, "the copy itself stays for a later share to tidy");
   });
 
   test("Exportar Word twice saves two files in ~/Downloads, created when missing, and tells the page where", async (t) => {
@@ -217,6 +230,30 @@ describe("sharing, saving and printing from the real window", () => {
     await closeAndWait(viewer, windowId);
   });
 
+  test("a one-page A4 document prints on exactly one sheet", async (t) => {
+    // An A4 page fills the printable width and is taller than the sheet's
+    // printable height at that width: its picture must shrink, not spill.
+    const folder = mkdtempSync(join(tmpdir(), "folvento-print-a4-"));
+    t.after(() => rmSync(folder, { recursive: true, force: true }));
+    const a4 = await PDFDocument.create();
+    const font = await a4.embedFont(StandardFonts.HelveticaBold);
+    a4.addPage([595.28, 841.89]).drawText("UNICA", { x: 40, y: 730, size: 80, font, color: rgb(0, 0, 0) });
+    const source = join(folder, "una-a4.pdf");
+    writeFileSync(source, await a4.save());
+    const output = join(folder, "impreso.pdf");
+    const { viewer, windowId } = await openViewer(t, [source, output]);
+    await waitForPageShown(windowId);
+    await pressKeys(windowId, ...keysToPress("print"));
+    assert.match(await waitForPrintedPdf(output), /^Pages:\s+1$/m);
+    // Its picture is as tall as the rule allows on paper: at most 265 mm.
+    const { stdout: images } = await run("pdfimages", ["-list", output]);
+    const [, , , , height, , , , , , , , , yPpi] = images.split("\n")[2].trim().split(/\s+/);
+    const heightMm = (Number(height) / Number(yPpi)) * 25.4;
+    assert.ok(heightMm > 255 && heightMm <= 266, `printed picture ${heightMm} mm high`);
+    assert.equal(await printedText(output, 1), "UNICA");
+    await closeAndWait(viewer, windowId);
+  });
+
   test("a PDF dropped from another program opens in the page", async (t) => {
     const { viewer, windowId } = await openViewer(t, []);
     await sleep(1500);  // the reader page is up and waiting for a file
@@ -231,6 +268,12 @@ describe("sharing, saving and printing from the real window", () => {
     await closeAndWait(viewer, windowId);
   });
 });
+
+// Process ids of clipboard keepers offering `file`.
+async function keeperProcesses(file) {
+  const { stdout } = await run("pgrep", ["-f", "-x", `.*/folvento-portapapeles ${file}`]).catch(() => ({ stdout: "" }));
+  return stdout.split("\n").filter(Boolean).map(Number);
+}
 
 // The page's words in a saved Word file, in order: the whole export arrived.
 async function wordsOfDocx(path) {

@@ -1,6 +1,7 @@
 // The real viewer window (GTK + WebKitGTK) on the test display.
 import assert from "node:assert/strict";
-import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -51,6 +52,22 @@ async function expectCleanExit(viewer) {
   assert.deepEqual(readdirSync(join(viewer.home, "cache", "FolventoPDF")), ["WebView2"]);
 }
 
+// Descriptors (3 and up) of `pid` that a program it starts would inherit.
+function inheritableDescriptorsOf(pid) {
+  const O_CLOEXEC = 0o2000000;
+  const open = [];
+  for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+    if (Number(fd) < 3) continue;
+    try {
+      const flags = parseInt(/^flags:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/fdinfo/${fd}`, "utf8"))[1], 8);
+      if ((flags & O_CLOEXEC) === 0) open.push(`${fd} ${readlinkSync(`/proc/${pid}/fd/${fd}`)}`);
+    } catch {
+      // closed while we looked
+    }
+  }
+  return open;
+}
+
 describe("the viewer window", () => {
   test("opens titled, sized and centred, shows page 1, and closes with ✕ through kwaCloseViewer", async (t) => {
     const viewer = startProgram([fixtures["portada.pdf"], "ignored-second-argument"]);
@@ -68,6 +85,9 @@ describe("the viewer window", () => {
     // The page sets its own title; the window's stays fixed.
     assert.deepEqual(await windowsOf(viewer.child.pid, "Folvento PDF"), [windowId]);
     assert.equal(listeningSocketsOf(viewer.child.pid).length, 1);
+    // The listener stays the host's: no helper process of the browser view holds it.
+    assert.deepEqual(childrenOf(viewer.child.pid).flatMap(listeningSocketsOf), []);
+    assert.deepEqual(inheritableDescriptorsOf(viewer.child.pid), [], "every descriptor of the host is close-on-exec");
 
     // Keyboard focus is in the page: Tab reaches the file chooser, then ✕.
     await pressKeys(windowId, "Tab", "Tab", "Return");
@@ -121,12 +141,30 @@ describe("the viewer window", () => {
     }
   });
 
-  test("without a display the window cannot be created, and the failure names what is needed", async (t) => {
+  test("without a display the failure says so, not that the browser view is missing", async (t) => {
     const viewer = startProgram([], { env: { DISPLAY: "", WAYLAND_DISPLAY: "" } });
     t.after(viewer.cleanup);
     const outcome = await Promise.race([viewer.exited, sleep(15000).then(() => ({ code: "timeout" }))]);
     assert.equal(outcome.code, 1);
     // With no display even the message box falls back to the error stream.
-    assert.match(viewer.output().stderr, /No se pudo abrir la ventana\. Comprueba que WebKitGTK 4\.1/);
+    const { stderr } = viewer.output();
+    assert.match(stderr, /No se pudo abrir la pantalla/);
+    assert.doesNotMatch(stderr, /WebKitGTK/);
+  });
+
+  test("under a Spanish locale the system's own texts arrive in Spanish, with no English words of ours", async (t) => {
+    // The machine need not have the locale installed: it is compiled for this test.
+    const locales = mkdtempSync(join(tmpdir(), "folvento-locales-"));
+    t.after(() => rmSync(locales, { recursive: true, force: true }));
+    execFileSync("localedef", ["-i", "es_ES", "-f", "UTF-8", join(locales, "es_ES.UTF-8")]);
+    const missing = join(locales, "no-existe.pdf");
+    // No display: the message comes on the error stream, before any window.
+    const viewer = startProgram([missing], {
+      env: { DISPLAY: "", WAYLAND_DISPLAY: "", LOCPATH: locales, LANG: "es_ES.UTF-8", LC_ALL: "", LANGUAGE: "" },
+    });
+    t.after(viewer.cleanup);
+    const outcome = await Promise.race([viewer.exited, sleep(15000).then(() => ({ code: "timeout" }))]);
+    assert.equal(outcome.code, 1);
+    assert.equal(viewer.output().stderr, `Folvento PDF: No se pudo abrir el PDF: ${missing}: No existe el fichero o el directorio\n`);
   });
 });

@@ -26,5 +26,29 @@ TEST(JsonString, escapes_what_could_break_out_of_a_string_or_a_script) {
     for (const auto& [input, expected] : cases) EXPECT_EQ(jsonString(input), expected) << input;
 }
 
+TEST(JsonStringText, reads_the_whole_string_and_marks_each_lone_surrogate_half) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        std::string literal;
+        std::string expected;
+    } cases[] = {
+        {R"("QUJD\u0000!!!!")", std::string("QUJD\0!!!!", 9)},   // NUL is text, not the end
+        {R"("a\ud800b")", "a" + replacement + "b"},               // lone high half
+        {R"("\udc00\ud800")", replacement + replacement},         // halves in the wrong order
+        {R"("\ud83d\ude00")", "😀"},                              // a pair is one character
+        {"\"año 😀\"", "año 😀"},                                  // raw UTF-8
+        {R"("\"\\\/\b\f\n\r\t\u00e9")", "\"\\/\b\f\n\r\té"},
+        {R"("")", ""},
+    };
+    for (const auto& [literal, expected] : cases) EXPECT_EQ(jsonStringText(literal), expected) << literal;
+
+    const std::string refused[] = {"", "\"", "abc", R"("a"b")", R"("\x")", R"("\u12")", R"("\u12g4")", "\"tab\there\"",
+                                   "\"\xff\"", R"("end\")"};
+    for (const auto& literal : refused) EXPECT_FALSE(jsonStringText(literal).has_value()) << literal;
+    // The inverse of jsonString for any valid text.
+    const std::string samples[] = {"Informe.pdf", "</script>\u2028", std::string("a\0b", 3), "línea\nfeed"};
+    for (const auto& sample : samples) EXPECT_EQ(jsonStringText(jsonString(sample)), sample) << sample;
+}
+
 }  // namespace
 }  // namespace folvento

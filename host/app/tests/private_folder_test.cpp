@@ -48,10 +48,10 @@ TEST_F(PrivateFolder, AFileInTheWayIsReported) {
     std::ofstream(root_ / "file") << "x";
     const auto below = makePrivateFolderTree(root_ / "file" / "data");
     ASSERT_FALSE(below);
-    EXPECT_EQ(below.error().text(), "mkdir " + (root_ / "file").string() + ": Not a directory");
+    EXPECT_EQ(below.error().text(), (root_ / "file").string() + ": Not a directory");
     const auto itself = makePrivateFolderTree(root_ / "file");
     ASSERT_FALSE(itself);
-    EXPECT_EQ(itself.error().text(), "mkdir " + (root_ / "file").string() + ": Not a directory");
+    EXPECT_EQ(itself.error().text(), (root_ / "file").string() + ": Not a directory");
 }
 
 }  // namespace

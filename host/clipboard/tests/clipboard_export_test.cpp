@@ -215,7 +215,7 @@ TEST_F(ClipboardExportTest, beginFailsWithThePlatformTextWhenTheShareFolderCanno
     std::ofstream(cacheFolder / "FolventoPDF") << "a file where the folder should be";
 
     EXPECT_EQ(failureText(exporter->begin("a.pdf")),
-              "mkdir " + (cacheFolder / "FolventoPDF").string() + ": Not a directory");
+              (cacheFolder / "FolventoPDF").string() + ": Not a directory");
     EXPECT_EQ(failureText(exporter->appendChunk("QUJD")), cannotPrepare);
 }
 
@@ -309,7 +309,7 @@ TEST_F(ClipboardExportTest, aFailedWriteLeavesTheCopyAsItWas) {
         FileSizeLimit limit(1000);
         ASSERT_TRUE(exporter->appendChunk(base64Of(first)));
         const std::string text = failureText(exporter->appendChunk(base64Of(second)));
-        EXPECT_EQ(text, "write " + onlyCopy().string() + ": File too large");
+        EXPECT_EQ(text, onlyCopy().string() + ": File too large");
         EXPECT_EQ(contentsOf(onlyCopy()), first) << "the part written before the failure is cut off";
     }
     ASSERT_TRUE(exporter->appendChunk(base64Of(second)));

@@ -6,6 +6,8 @@
 
 #include "clipboard/clipboard_file.h"
 #include "platform/file_clipboard.h"
+#include "platform/linux/clipboard_keeper_start.h"
+#include "platform/linux/gtk_session.h"
 
 namespace folvento::platform {
 namespace {
@@ -33,35 +35,84 @@ void provide(GtkClipboard*, GtkSelectionData* selection, guint target, gpointer 
                            reinterpret_cast<const guchar*>(text.data()), static_cast<gint>(text.size()));
 }
 
-void release(GtkClipboard*, gpointer data) { delete static_cast<OfferedFile*>(data); }
+// The file this process offers on the clipboard right now, if any; GTK
+// releases it when another program takes the clipboard.
+OfferedFile* offeredNow = nullptr;
+// Set while the background keeper runs: its loop ends with the offer.
+GMainLoop* keeperLoop = nullptr;
 
-}  // namespace
+void release(GtkClipboard*, gpointer data) {
+    auto* offered = static_cast<OfferedFile*>(data);
+    if (offered == offeredNow) offeredNow = nullptr;
+    delete offered;
+    if (keeperLoop != nullptr) g_main_loop_quit(keeperLoop);
+}
 
-Status putFileOnClipboard(void* /*ownerHandle*/, const std::filesystem::path& file) {
+const GtkTargetEntry targets[] = {
+    {const_cast<gchar*>("x-special/gnome-copied-files"), 0, copiedFiles},
+    {const_cast<gchar*>("text/uri-list"), 0, uriList},
+    {const_cast<gchar*>("UTF8_STRING"), 0, plainText},
+    {const_cast<gchar*>("text/plain;charset=utf-8"), 0, plainText},
+};
+
+bool offer(const std::filesystem::path& file) {
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(file.c_str(), nullptr, &error);
     if (!uri) {
         g_clear_error(&error);
-        return fail(std::string(clipboard::clipboardTexts::cannotPlace));
+        return false;
     }
     auto* offered = new OfferedFile{file.string(), uri};
     g_free(uri);
-
-    static const GtkTargetEntry targets[] = {
-        {const_cast<gchar*>("x-special/gnome-copied-files"), 0, copiedFiles},
-        {const_cast<gchar*>("text/uri-list"), 0, uriList},
-        {const_cast<gchar*>("UTF8_STRING"), 0, plainText},
-        {const_cast<gchar*>("text/plain;charset=utf-8"), 0, plainText},
-    };
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     // On failure GTK has not taken `offered`.
     if (!gtk_clipboard_set_with_data(clipboard, targets, G_N_ELEMENTS(targets), provide, release, offered)) {
         delete offered;
-        return fail(std::string(clipboard::clipboardTexts::cannotPlace));
+        return false;
     }
+    offeredNow = offered;
     // Lets a clipboard manager keep the copy after the program ends.
     gtk_clipboard_set_can_store(clipboard, targets, G_N_ELEMENTS(targets));
+    return true;
+}
+
+}  // namespace
+
+Status putFileOnClipboard(void* /*ownerHandle*/, const std::filesystem::path& file) {
+    if (!offer(file)) return fail(std::string(clipboard::clipboardTexts::cannotPlace));
     return {};
+}
+
+int keepFileOnClipboard(const std::filesystem::path& file) {
+    if (!linux_gtk::ensureGtk() || !offer(file)) return 1;
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    keeperLoop = loop;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(keeperLifetime).count();
+    g_timeout_add_seconds(static_cast<guint>(seconds), [](gpointer data) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+        return G_SOURCE_REMOVE;
+    }, loop);
+    g_main_loop_run(loop);
+    keeperLoop = nullptr;
+    g_main_loop_unref(loop);
+    return 0;
+}
+
+void keepFileOnClipboardAfterExit() {
+    if (offeredNow == nullptr) return;
+    GdkDisplay* display = gdk_display_get_default();
+    if (display != nullptr && gdk_display_supports_clipboard_persistence(display)) {
+        gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+        return;
+    }
+    const std::string file = offeredNow->path;
+    if (!linux_gtk::startClipboardKeeper(file)) return;
+    // The keeper takes the clipboard from this process, which then releases
+    // its offer: from then on the file stays offered without a gap.
+    const gint64 end = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
+    while (offeredNow != nullptr && g_get_monotonic_time() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10'000);
+    }
 }
 
 }  // namespace folvento::platform

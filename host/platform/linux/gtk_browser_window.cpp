@@ -15,6 +15,7 @@
 #include "platform/linux/host_bridge.h"
 #include "platform/linux/navigation_policy.h"
 #include "platform/linux/print_to_file.h"
+#include "platform/linux/stored_data.h"
 #include "platform/linux/web_context.h"
 #include "platform/linux/window_placement.h"
 
@@ -124,6 +125,7 @@ WebKitWebView* GtkBrowserWindow::createView(WebKitWebContext* context) {
     // pages print canvases. The pages read their canvases back (PDF.js, OCR)
     // more than they draw, so the CPU costs little. Recheck on a newer WebKit.
     webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+    linux_gtk::refuseStoredData(settings);
     return view;
 }
 

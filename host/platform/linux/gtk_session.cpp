@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/browser_window.h"
 #include "platform/linux/window_icon.h"
 
 namespace folvento::platform::linux_gtk {
@@ -19,3 +20,9 @@ Status ensureGtk() {
 }
 
 }  // namespace folvento::platform::linux_gtk
+
+namespace folvento::platform {
+
+Status openDisplay() { return linux_gtk::ensureGtk(); }
+
+}  // namespace folvento::platform

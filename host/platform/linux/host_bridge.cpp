@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/json_text.h"
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/navigation_policy.h"
@@ -31,8 +32,12 @@ std::optional<std::vector<std::string>> stringArguments(JSCValue* value, std::si
     for (std::size_t index = 0; index < expectedCount; ++index) {
         GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(value, static_cast<guint>(index)));
         if (!jsc_value_is_string(item.get())) return std::nullopt;
-        GCharPtr text(jsc_value_to_string(item.get()));
-        arguments.emplace_back(text.get());
+        // jsc_value_to_string ends at the first U+0000 and drops lone surrogate
+        // halves; the string's JSON form keeps every character, escaped.
+        GCharPtr literal(jsc_value_to_json(item.get(), 0));
+        auto text = literal ? jsonStringText(literal.get()) : std::nullopt;
+        if (!text) return std::nullopt;
+        arguments.push_back(std::move(*text));
     }
     return arguments;
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/web_context.h"
 
 #include "core/private_folder.h"
+#include "platform/linux/stored_data.h"
 
 namespace folvento::platform::linux_gtk {
 
@@ -21,6 +22,7 @@ Result<GObjectPtr<WebKitWebContext>> createWebContext(const std::filesystem::pat
     // A user's http_proxy would otherwise catch the loopback address too.
     webkit_website_data_manager_set_network_proxy_settings(dataManager.get(), WEBKIT_NETWORK_PROXY_MODE_NO_PROXY,
                                                            nullptr);
+    refuseCookies(dataManager.get());
 
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(dataManager.get()));
     if (!context) return fail("No se pudo crear el contexto del navegador.");

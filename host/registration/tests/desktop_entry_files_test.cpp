@@ -161,7 +161,7 @@ TEST_F(DesktopEntryFilesTest, aFileWhereTheFolderShouldBeFailsWithThePlatformTex
     std::ofstream(folder) << "x";
     const Status added = addDesktopEntry("/opt/FolventoPDF", folder);
     ASSERT_FALSE(added);
-    EXPECT_EQ(added.error().text(), "mkdir " + folder.string() + ": Not a directory");
+    EXPECT_EQ(added.error().text(), folder.string() + ": Not a directory");
 }
 
 TEST_F(DesktopEntryFilesTest, theFolderFollowsTheBaseDirectoryRules) {

@@ -197,6 +197,24 @@ struct ClosingWatch {
     std::atomic<std::int64_t> closedAfterMs = -1;
 };
 
+TEST_F(AssetServerTest, a_head_over_the_limit_is_answered_431_and_the_connection_closes) {
+    startServer();
+    // [header line bytes, answered with]: the head limit lies between the two.
+    const std::pair<std::size_t, unsigned> cases[] = {{4 * 1024, 200}, {64 * 1024, 431}};
+    for (const auto& [size, status] : cases) {
+        SCOPED_TRACE(size);
+        TestConnection connection(address);
+        ASSERT_TRUE(connection.send(get("estado", "X-Relleno: " + std::string(size, 'a') + "\r\n")));
+        auto answer = connection.receive();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->result_int(), status);
+        if (status != 431) continue;
+        EXPECT_EQ(answer->body(), "431 request header fields too large\n");
+        EXPECT_FALSE(answer->keep_alive());
+        EXPECT_TRUE(connection.waitForClose(5s));
+    }
+}
+
 TEST_F(AssetServerTest, request_headers_must_arrive_within_five_seconds) {
     startServer();
     const auto start = Clock::now();

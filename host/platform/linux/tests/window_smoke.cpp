@@ -355,6 +355,7 @@ int main(int argc, char** argv) {
         {"direct", "rejected:object:Error " + wrongCall.substr(std::string("rejected:string:").size()),
          "a direct post without the wrapper is checked too"},
         {"popup", "true", "no new window opens"},
+        {"stored", "nothing", "local storage, cookies and databases keep nothing"},
         {"event", "a</script>\u2028b\"'\\c.pdf", "a page event carries its JSON detail intact"},
         {"second", "function,function,function", "a document reached by a link has the host functions"},
         {"second-right", "null", "and they work there"},
@@ -365,7 +366,9 @@ int main(int argc, char** argv) {
         checks.expect(reported(expected.label) == expected.value,
                       std::string(expected.what) + ": " + expected.label + "=" + reported(expected.label));
     const auto calls = seen.echoCalls();
-    checks.expect(calls == std::vector<std::vector<std::string>>{{"hola"}, {"fallo"}, {"hola"}},
+    // U+0000 and lone surrogate halves (as U+FFFD, one each) reach the host with the rest.
+    const std::string whole = std::string("QUJD\0!!", 7) + "\xEF\xBF\xBD!\xEF\xBF\xBD";
+    checks.expect(calls == std::vector<std::vector<std::string>>{{"hola"}, {"fallo"}, {whole}, {"hola"}},
                   "refused calls never reach the host function (" + std::to_string(calls.size()) + " calls)");
     checks.expect(elsewhere.requestCount() == 0, "the other origin got no request");
 

@@ -50,6 +50,27 @@ await report("none", await outcome(smokeEcho()));
 await report("two", await outcome(smokeEcho("a", "b")));
 await report("number", await outcome(smokeEcho(5)));
 await report("failure", await outcome(smokeEcho("fallo")));
+await report("whole", await outcome(smokeEcho("QUJD\u0000!!\ud800!\udc00")));
 await report("direct", await outcome(window.webkit.messageHandlers.smokeEcho.postMessage("sin lista")));
+// Nothing a page does may stay in the browser: each lasting store is off or
+// refuses (session storage lives only as long as the window).
+const kept = [];
+try {
+  localStorage.setItem("rastro", "1");
+  kept.push("localStorage");
+} catch {}
+document.cookie = "rastro=1; max-age=3600";
+if (document.cookie.includes("rastro")) kept.push("cookie");
+const database = await new Promise((resolve) => {
+  try {
+    const opening = indexedDB.open("rastro");
+    opening.onsuccess = () => resolve("indexedDB");
+    opening.onerror = () => resolve("");
+  } catch {
+    resolve("");
+  }
+});
+if (database) kept.push(database);
+await report("stored", kept.join(",") || "nothing");
 await report("popup", String(window.open(`${otherOrigin}/ventana.html`) === null));
 await report("ready", [...centre(source), ...centre(target)].join());
