@@ -180,6 +180,14 @@ describe("enhance", () => {
     assert.deepEqual(valueAt(data, 2), [96, 96, 96, 255]);
   });
 
+  test('"auto" rounds the same way into a plain byte array', () => {
+    const clamped = onWhite([[77, 177, 127], [0, 255, 140], [100, 100, 100]]);
+    const plain = new Uint8Array(clamped);
+    enhance(clamped, 48, 48, "auto");
+    enhance(plain, 48, 48, "auto");
+    assert.deepEqual([...plain], [...clamped]);
+  });
+
   test('"auto" is also what any other mode does', () => {
     const [a, b] = [onWhite([[77, 177, 60]]), onWhite([[77, 177, 60]])];
     enhance(a, 48, 48, "auto");

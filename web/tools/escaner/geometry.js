@@ -124,6 +124,16 @@ function detect(data, w, h) {
   return valid(corners) ? corners : null;
 }
 
+// Pixels as one 32-bit word each where the layout allows it (little-endian,
+// aligned), so that a copy is one read and one write.
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+const OPAQUE = 0xff000000;
+
+function wordsOf(bytes, pixels) {
+  if (!LITTLE_ENDIAN || bytes.byteOffset % 4 !== 0 || bytes.length < pixels * 4) return null;
+  return new Uint32Array(bytes.buffer, bytes.byteOffset, pixels);
+}
+
 // Projective map of the unit square onto the corners, sampled nearest
 // neighbour into a rectangle as large as the longer opposite edges (capped).
 function warp(input, w, h, points, cap = 1650) {
@@ -155,6 +165,8 @@ function warp(input, w, h, points, cap = 1650) {
   const rowV = dy - ay + j * dy;
 
   const output = new Uint8ClampedArray(width * height * 4);
+  const sourceWords = wordsOf(input, w * h);
+  const outputWords = sourceWords && new Uint32Array(output.buffer);
   const lastColumn = w - 1;
   const lastRow = h - 1;
   for (let y = 0, o = 0; y < height; y++) {
@@ -162,7 +174,7 @@ function warp(input, w, h, points, cap = 1650) {
     const columnAtV = columnV * v;
     const rowAtV = rowV * v;
     const kAtV = j * v;
-    for (let x = 0; x < width; x++, o += 4) {
+    for (let x = 0; x < width; x++, o++) {
       const u = x / (width - 1);
       const k = 1 + g * u + kAtV;
       let column = Math.floor((columnU * u + columnAtV + ax) / k + 0.5);
@@ -172,11 +184,15 @@ function warp(input, w, h, points, cap = 1650) {
       else if (column > lastColumn) column = lastColumn;
       if (!(row > 0)) row = 0;
       else if (row > lastRow) row = lastRow;
-      const source = (row * w + column) * 4;
-      output[o] = input[source];
-      output[o + 1] = input[source + 1];
-      output[o + 2] = input[source + 2];
-      output[o + 3] = 255;
+      const source = row * w + column;
+      if (outputWords) {
+        outputWords[o] = sourceWords[source] | OPAQUE;
+      } else {
+        output[o * 4] = input[source * 4];
+        output[o * 4 + 1] = input[source * 4 + 1];
+        output[o * 4 + 2] = input[source * 4 + 2];
+        output[o * 4 + 3] = 255;
+      }
     }
   }
   return { data: output, width, height };
@@ -185,12 +201,13 @@ function warp(input, w, h, points, cap = 1650) {
 // Brightest luma of every second pixel per tile: the paper under the local light.
 function tileMaxima(data, w, h) {
   const tiles = new Float32Array(TILES * TILES);
+  const tileColumn = new Int32Array(w);
+  for (let x = 0; x < w; x += 2) tileColumn[x] = Math.floor((x * TILES) / w);
   for (let y = 0; y < h; y += 2) {
     const rowBase = Math.floor((y * TILES) / h) * TILES;
-    for (let x = 0; x < w; x += 2) {
-      const p = (y * w + x) * 4;
+    for (let x = 0, p = y * w * 4; x < w; x += 2, p += 8) {
       const luma = 0.299 * data[p] + 0.587 * data[p + 1] + 0.114 * data[p + 2];
-      const tile = rowBase + Math.floor((x * TILES) / w);
+      const tile = rowBase + tileColumn[x];
       if (luma > tiles[tile]) tiles[tile] = luma;
     }
   }
@@ -222,6 +239,16 @@ function toByte(value) {
   return roundHalfEven(value);
 }
 
+// The background of one tile row pair blended across, for every column:
+// the two inner terms of the bilinear blend.
+function blendRow(tiles, tileRow, across, out) {
+  const base = tileRow * TILES;
+  for (let x = 0; x < out.length; x++) {
+    const s = across.weight[x];
+    out[x] = tiles[base + across.low[x]] * (1 - s) + tiles[base + across.high[x]] * s;
+  }
+}
+
 // In place. "color" keeps the picture; "bw" thresholds the lighting-corrected
 // luma; anything else ("auto") brightens the paper and raises the contrast.
 function enhance(data, w, h, mode) {
@@ -229,32 +256,53 @@ function enhance(data, w, h, mode) {
   const tiles = tileMaxima(data, w, h);
   const across = blendAxis(w);
   const down = blendAxis(h);
-  const blackAndWhite = mode === "bw";
-  for (let y = 0, p = 0; y < h; y++) {
-    const upper = down.low[y] * TILES;
-    const lower = down.high[y] * TILES;
+  const upper = new Float64Array(w);
+  const lower = new Float64Array(w);
+  const gains = new Float64Array(w);
+  const apply = mode === "bw" ? toBlackAndWhite : data instanceof Uint8ClampedArray ? raiseContrast : raiseContrastRounded;
+  let upperRow = -1;
+  let lowerRow = -1;
+  for (let y = 0; y < h; y++) {
+    if (down.low[y] !== upperRow) blendRow(tiles, (upperRow = down.low[y]), across, upper);
+    if (down.high[y] !== lowerRow) blendRow(tiles, (lowerRow = down.high[y]), across, lower);
     const t = down.weight[y];
-    for (let x = 0; x < w; x++, p += 4) {
-      const a = across.low[x];
-      const c = across.high[x];
-      const s = across.weight[x];
-      const background =
-        (tiles[upper + a] * (1 - s) + tiles[upper + c] * s) * (1 - t) + (tiles[lower + a] * (1 - s) + tiles[lower + c] * s) * t;
-      let gain = PAPER_WHITE / Math.max(DARKEST_PAPER, background);
-      if (gain < 1) gain = 1;
-      else if (gain > GAIN_HIGH) gain = GAIN_HIGH;
-      if (blackAndWhite) {
-        const value = (0.299 * data[p] + 0.587 * data[p + 1] + 0.114 * data[p + 2]) * gain;
-        const level = value < BW_CUT ? 0 : 255;
-        data[p] = level;
-        data[p + 1] = level;
-        data[p + 2] = level;
-      } else {
-        data[p] = toByte((data[p] * gain - MIDDLE) * CONTRAST + MIDDLE);
-        data[p + 1] = toByte((data[p + 1] * gain - MIDDLE) * CONTRAST + MIDDLE);
-        data[p + 2] = toByte((data[p + 2] * gain - MIDDLE) * CONTRAST + MIDDLE);
-      }
+    const rest = 1 - t;
+    for (let x = 0; x < w; x++) {
+      const background = upper[x] * rest + lower[x] * t;
+      const gain = PAPER_WHITE / (background > DARKEST_PAPER ? background : DARKEST_PAPER);
+      gains[x] = gain < 1 ? 1 : gain > GAIN_HIGH ? GAIN_HIGH : gain;
     }
+    apply(data, y * w * 4, gains);
+  }
+}
+
+// One row each, from byte `start`, with each pixel's gain.
+function toBlackAndWhite(data, start, gains) {
+  for (let x = 0, p = start; x < gains.length; x++, p += 4) {
+    const level = (0.299 * data[p] + 0.587 * data[p + 1] + 0.114 * data[p + 2]) * gains[x] < BW_CUT ? 0 : 255;
+    data[p] = level;
+    data[p + 1] = level;
+    data[p + 2] = level;
+  }
+}
+
+// Storing into a clamped array clamps and rounds halves to even by itself.
+function raiseContrast(data, start, gains) {
+  for (let x = 0, p = start; x < gains.length; x++, p += 4) {
+    const gain = gains[x];
+    data[p] = (data[p] * gain - MIDDLE) * CONTRAST + MIDDLE;
+    data[p + 1] = (data[p + 1] * gain - MIDDLE) * CONTRAST + MIDDLE;
+    data[p + 2] = (data[p + 2] * gain - MIDDLE) * CONTRAST + MIDDLE;
+  }
+}
+
+// The same for any other byte array.
+function raiseContrastRounded(data, start, gains) {
+  for (let x = 0, p = start; x < gains.length; x++, p += 4) {
+    const gain = gains[x];
+    data[p] = toByte((data[p] * gain - MIDDLE) * CONTRAST + MIDDLE);
+    data[p + 1] = toByte((data[p + 1] * gain - MIDDLE) * CONTRAST + MIDDLE);
+    data[p + 2] = toByte((data[p + 2] * gain - MIDDLE) * CONTRAST + MIDDLE);
   }
 }
 
