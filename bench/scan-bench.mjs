@@ -19,7 +19,9 @@ const SHEET = [1850, 1388]; // its longer side reduced to 1850
 const SMALL = [230, 173]; // and to 230 for detection
 const CORNERS = [[0.22, 0.1], [0.8, 0.13], [0.86, 0.92], [0.14, 0.88]];
 
-const median = (times) => [...times].sort((a, b) => a - b)[times.length >> 1];
+function median(times) {
+  return [...times].sort((a, b) => a - b)[times.length >> 1];
+}
 const format = (ms) => `${ms.toFixed(1)} ms`;
 
 function timeRuns(work) {
@@ -32,8 +34,8 @@ function timeRuns(work) {
   return median(times);
 }
 
-// Medians of each step; `data` builders give fresh inputs so that enhance
-// never sees its own output.
+// Medians of each step; enhance gets a fresh copy each run so that it never
+// sees its own output. Runs in Node and, injected, in the page.
 // Straightening uses the whole photo, whose result the cap limits: the
 // largest result a sheet can have.
 function measure({ detect, enhance, warp }, sheet, small) {
@@ -96,6 +98,15 @@ try {
       return canvas;
     };
   });
+  // The same timing code as in Node, with its constants; injected scripts
+  // are not bound by the page's policy.
+  await page.addInitScript({
+    content: `const RUNS = ${RUNS}, SHEET = ${JSON.stringify(SHEET)}, SMALL = ${JSON.stringify(SMALL)};
+      ${median}
+      ${timeRuns}
+      ${measure}
+      window.__measure = measure;`,
+  });
   await page.goto(`${server.url}tools/escaner/`);
   const inPage = await page.evaluate(
     async ({ SHEET, SMALL, CORNERS, RUNS, PHOTO }) => {
@@ -109,30 +120,7 @@ try {
       };
       const sheet = reduced(...SHEET);
       const small = reduced(...SMALL);
-      const median = (times) => [...times].sort((a, b) => a - b)[times.length >> 1];
-      const timeRuns = (work) => {
-        const times = [];
-        for (let run = 0; run < RUNS; run++) {
-          const start = performance.now();
-          work();
-          times.push(performance.now() - start);
-        }
-        return median(times);
-      };
-      if (!geometry.detect(small, ...SMALL)) throw new Error("no sheet found in the benchmark photo");
-      const points = geometry.full();
-      let straight = geometry.warp(sheet, ...SHEET, points);
-      const figures = {
-        detect: timeRuns(() => geometry.detect(small, ...SMALL)),
-        warp: timeRuns(() => (straight = geometry.warp(sheet, ...SHEET, points))),
-      };
-      for (const mode of ["auto", "bw"]) {
-        const copies = Array.from({ length: RUNS }, () => straight.data.slice());
-        let next = 0;
-        figures[`enhance ${mode}`] = timeRuns(() => geometry.enhance(copies[next++], straight.width, straight.height, mode));
-      }
-      figures.size = `${straight.width} × ${straight.height}`;
-      return figures;
+      return window.__measure(geometry, sheet, small);
     },
     { SHEET, SMALL, CORNERS, RUNS, PHOTO },
   );
