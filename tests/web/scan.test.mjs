@@ -60,7 +60,15 @@ function fakeShareHost() {
   window.kwaShareCancel = async () => {};
 }
 
-async function openScanner(t, { camera = false, shareHost = false } = {}) {
+// Notes what the print dialog would show instead of opening it.
+function recordPrint() {
+  window.print = () => {
+    const sheets = document.getElementById("print-pages");
+    window.__printed = [...(sheets?.children ?? [])].map((canvas) => [canvas.width, canvas.height]);
+  };
+}
+
+async function openScanner(t, { camera = false, shareHost = false, printer = false } = {}) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 900, height: 900 } });
   t.after(() => context.close());
   if (camera) await context.grantPermissions(["camera"], { origin: new URL(server.url).origin });
@@ -74,6 +82,7 @@ async function openScanner(t, { camera = false, shareHost = false } = {}) {
     if (request.url().endsWith("/favicon.ico")) problems.push("asked for favicon.ico");
   });
   if (shareHost) await page.addInitScript(fakeShareHost);
+  if (printer) await page.addInitScript(recordPrint);
   await page.goto(`${server.url}tools/escaner/`);
   t.after(() => assert.deepEqual(problems, []));
   return page;
@@ -460,6 +469,17 @@ describe("the PDF", () => {
     const shared = await hosted.evaluate(() => window.__shared);
     assert.equal(shared.name, "a-b-c-d-e-f-g-h-i.pdf");
     assert.ok(shared.committed && shared.size > 1000);
+  });
+
+  test("Imprimir PDF prints one sheet per page, each an A4 page", async (t) => {
+    const page = await openScanner(t, { printer: true });
+    const files = [];
+    for (const [i, [width, height]] of [[400, 300], [300, 400]].entries()) files.push(photoFile(`${i}.png`, await photoBytes(page, { ...SHEET_ON_WHITE, width, height })));
+    await choose(page, files);
+    await press(page, "print");
+    await page.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.ready);
+    // A4 drawn 1200 px on its longer side: 1200 × 849 and 849 × 1200.
+    assert.deepEqual(await page.evaluate(() => window.__printed), [[1200, 849], [849, 1200]]);
   });
 });
 
