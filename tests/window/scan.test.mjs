@@ -59,16 +59,30 @@ async function openScanner(t) {
   return { viewer, windowId };
 }
 
-// Windows of the program other than the main one, as they appear.
+// Every visible window of the program (xdotool exits 1 when there is none).
+async function windowsOfProgram(pid) {
+  const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "."]).catch((error) => ({
+    stdout: error.stdout ?? "",
+  }));
+  return stdout.split("\n").filter(Boolean);
+}
+
+// A window of the program other than the main one, once it appears.
 async function waitForDialog(pid, mainWindow, timeoutMs = 15000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "."]).catch((error) => ({
-      stdout: error.stdout ?? "",
-    }));
-    const others = stdout.split("\n").filter((id) => id && id !== mainWindow);
+    const others = (await windowsOfProgram(pid)).filter((id) => id !== mainWindow);
     if (others.length > 0) return others[0];
     if (Date.now() > end) throw new Error("no dialog appeared");
+    await sleep(200);
+  }
+}
+
+async function waitForDialogGone(pid, dialog, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    if (!(await windowsOfProgram(pid)).includes(dialog)) return;
+    if (Date.now() > end) throw new Error("the dialog stayed open");
     await sleep(200);
   }
 }
@@ -83,11 +97,15 @@ describe("scanning in the real window", () => {
   test("a photo chosen in the file dialog becomes a one-page A4 PDF in the download folder", async (t) => {
     const { viewer, windowId } = await openScanner(t);
     await pressKeys(windowId, ...TO_PHOTOS, "space");
-    // GTK's file dialog takes a typed path.
-    await waitForDialog(viewer.child.pid, windowId);
+    // GTK's file dialog takes a typed path in its location field (Ctrl+L),
+    // once it has the keyboard.
+    const chooser = await waitForDialog(viewer.child.pid, windowId);
+    await sleep(500);
+    await pressKeys(chooser, "ctrl+l");
     await run("xdotool", ["type", "--delay", "20", photoPath]);
     await sleep(300);
-    await run("xdotool", ["key", "Return"]);
+    await pressKeys(chooser, "Return");
+    await waitForDialogGone(viewer.child.pid, chooser);
     const addedText = /1 fotos a.adidas . 1 recortes autom.ticos/;
     assert.match(await waitForWindowText(windowId, addedText, 20000), addedText);
 
@@ -114,6 +132,7 @@ describe("scanning in the real window", () => {
     assert.match(await waitForWindowText(dialog, question), question);
     // Denegar is the dialog's default button: Enter refuses.
     await pressKeys(dialog, "Return");
+    await waitForDialogGone(viewer.child.pid, dialog);
     const refused = /No se pudo abrir la c.mara/;
     assert.match(await waitForWindowText(windowId, refused), refused);
 
@@ -124,6 +143,7 @@ describe("scanning in the real window", () => {
     assert.match(await waitForWindowText(dialog, question), question);
     // Permitir follows Denegar.
     await pressKeys(dialog, "Tab", "Return");
+    await waitForDialogGone(viewer.child.pid, dialog);
     // The fake camera's frame becomes a sheet: from "Abrir cámara" (focus
     // lost again), past the photo input to "Capturar hoja".
     await sleep(1500);
