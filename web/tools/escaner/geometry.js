@@ -169,16 +169,28 @@ function warp(input, w, h, points, cap = 1650) {
   const outputWords = sourceWords && new Uint32Array(output.buffer);
   const lastColumn = w - 1;
   const lastRow = h - 1;
+  // The same u for every row, and with no perspective part k is 1: both
+  // leave the sums as they are, only fewer divisions are made.
+  const across = new Float64Array(width);
+  for (let x = 0; x < width; x++) across[x] = x / (width - 1);
+  const affine = g === 0 && j === 0;
   for (let y = 0, o = 0; y < height; y++) {
     const v = y / (height - 1);
     const columnAtV = columnV * v;
     const rowAtV = rowV * v;
     const kAtV = j * v;
     for (let x = 0; x < width; x++, o++) {
-      const u = x / (width - 1);
-      const k = 1 + g * u + kAtV;
-      let column = Math.floor((columnU * u + columnAtV + ax) / k + 0.5);
-      let row = Math.floor((rowU * u + rowAtV + ay) / k + 0.5);
+      const u = across[x];
+      let column;
+      let row;
+      if (affine) {
+        column = Math.floor(columnU * u + columnAtV + ax + 0.5);
+        row = Math.floor(rowU * u + rowAtV + ay + 0.5);
+      } else {
+        const k = 1 + g * u + kAtV;
+        column = Math.floor((columnU * u + columnAtV + ax) / k + 0.5);
+        row = Math.floor((rowU * u + rowAtV + ay) / k + 0.5);
+      }
       // Also catches NaN from a degenerate outline (k = 0): it becomes 0.
       if (!(column > 0)) column = 0;
       else if (column > lastColumn) column = lastColumn;
