@@ -35,6 +35,7 @@ platform::WindowSettings windowSettings(const std::filesystem::path& cacheFolder
         .allowedOrigin = "http://" + address,
         .printToFileForTests = hooks.printToFile,
         .pageEventSentForTests = hooks.pageEventSent,
+        .mockCameraForTests = hooks.mockCamera,
     };
 }
 

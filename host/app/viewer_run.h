@@ -15,6 +15,8 @@ struct ViewerHooks {
     std::optional<std::filesystem::path> printToFile;
     // Test builds only: learns every event the host dispatches on the page.
     std::function<void(const std::string& eventName, const std::string& detailJson)> pageEventSent;
+    // Test builds only: a fake camera, so that the camera path runs without one.
+    bool mockCamera = false;
 };
 
 // One viewer run: checks the start file, serves the tree on loopback under a

@@ -2,7 +2,8 @@
 // and then every event the host dispatches on the page ("event NAME DETAIL")
 // on its standard output, so that window tests can talk to its server and see
 // what the page was told; with a second argument, window.print() writes that
-// PDF file instead of opening the print dialog. Built for the tests only,
+// PDF file instead of opening the print dialog; the camera is the browser
+// view's own fake one. Built for the tests only,
 // never installed.
 #include <iostream>
 #include <optional>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         .pageEventSent = [](const std::string& eventName, const std::string& detailJson) {
             std::cout << "event " << eventName << ' ' << detailJson << std::endl;
         },
+        .mockCamera = true,
     };
     auto outcome = folvento::runViewer(argc > 1 ? argv[1] : "", hooks);
     if (!outcome) {

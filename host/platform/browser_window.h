@@ -24,6 +24,7 @@ struct WindowSettings {
     std::optional<std::filesystem::path> printToFileForTests;  // window.print() writes this PDF instead
     // Learns every event dispatched on the page (see notifyPage).
     std::function<void(const std::string& eventName, const std::string& detailJson)> pageEventSentForTests;
+    bool mockCameraForTests = false;  // the browser view's own fake camera instead of the machine's
 };
 
 // A host function callable from page script. It receives exactly the declared

@@ -20,7 +20,8 @@ function findChromium() {
   throw new Error(`No Chromium found on PATH (looked for ${CANDIDATES.join(", ")})`);
 }
 
-async function launchBrowser() {
+// `extraArgs`: further switches, such as a fake camera for one test file.
+async function launchBrowser({ extraArgs = [] } = {}) {
   const args = [
     "--disable-gpu",
     "--disable-background-networking",
@@ -30,6 +31,7 @@ async function launchBrowser() {
   ];
   // Chromium refuses to start its sandbox as root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
+  args.push(...extraArgs);
   return chromium.launch({ executablePath: findChromium(), args });
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/browser_window.h"
 #include "platform/linux/bridge_script.h"
+#include "platform/linux/camera_permission.h"
 #include "platform/linux/downloads.h"
 #include "platform/linux/file_chooser.h"
 #include "platform/linux/file_drop.h"
@@ -74,12 +75,14 @@ private:
     std::unique_ptr<linux_gtk::HostBridge> bridge_;
     std::unique_ptr<linux_gtk::FileDropCatcher> fileDrop_;
     std::unique_ptr<linux_gtk::DownloadKeeper> downloads_;
+    std::unique_ptr<linux_gtk::CameraPermission> camera_;
     std::function<void(const std::string&, const std::string&)> pageEventSent_;
     bool running_ = false;
 };
 
 GtkBrowserWindow::~GtkBrowserWindow() {
     if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+    camera_.reset();
     downloads_.reset();
     fileDrop_.reset();
     bridge_.reset();
@@ -94,6 +97,7 @@ Status GtkBrowserWindow::create(const WindowSettings& settings) {
     downloads_ = std::make_unique<linux_gtk::DownloadKeeper>(
         context_.get(), view_.get(),
         [this](const std::string& eventName, const std::string& detailJson) { notifyPage(eventName, detailJson); });
+    camera_ = std::make_unique<linux_gtk::CameraPermission>(view_.get(), allowedOrigin_, settings.mockCameraForTests);
     pageEventSent_ = settings.pageEventSentForTests;
     if (settings.printToFileForTests) FOLVENTO_TRY(linux_gtk::printToFile(view_.get(), *settings.printToFileForTests));
     connectViewSignals();

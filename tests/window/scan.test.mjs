@@ -1,0 +1,156 @@
+// The scan-to-PDF page in the real window (GTK + WebKitGTK): reached from the
+// reader's menu, a photo chosen in GTK's own file dialog, the PDF saved into
+// the download folder; and the camera, whose requests the host puts to the
+// user in its own dialog (the test build has WebKit's fake camera).
+// Driven with the keyboard, as a person without a mouse would.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { after, before, describe, test } from "node:test";
+
+import { PDFDocument } from "pdf-lib";
+import { cornersAt, pngOf, sheetPhoto } from "../fixtures/scan/sheet-photo.mjs";
+import {
+  closeByWindowManager,
+  pressKeys,
+  sleep,
+  startProgram,
+  waitForPageEvents,
+  waitForWindow,
+  waitForWindowText,
+} from "./window-harness.mjs";
+
+const run = promisify(execFile);
+
+let fixtureFolder;
+let photoPath;
+before(() => {
+  fixtureFolder = mkdtempSync(join(tmpdir(), "folvento-scan-window-"));
+  photoPath = join(fixtureFolder, "hoja.png");
+  const [w, h] = [675, 900];
+  const corners = cornersAt([[0.2, 0.1], [0.8, 0.12], [0.85, 0.9], [0.15, 0.88]], w, h);
+  writeFileSync(photoPath, pngOf(sheetPhoto(w, h, corners, { text: true }), w, h));
+});
+after(() => rmSync(fixtureFolder, { recursive: true, force: true }));
+
+// From the reader without a document: file chooser, ✕, the menu's summary
+// (Enter opens it), then its first link, "Escanear a PDF".
+const TO_SCANNER = ["Tab", "Tab", "Tab", "Return", "Tab", "Return"];
+// On the scanner: "← Visor de PDF", "Abrir cámara", the photo input.
+const TO_CAMERA = ["Tab", "Tab"];
+const TO_PHOTOS = ["Tab", "Tab", "Tab"];
+// From the photo input with one sheet: the mode, three sheet buttons, the
+// view switch, "Eliminar página" (up and down are disabled), "Página 1",
+// the name field, "Guardar PDF".
+const PHOTOS_TO_SAVE = Array(9).fill("Tab");
+
+async function openScanner(t) {
+  const viewer = startProgram([], { executable: "FolventoPDF-test" });
+  t.after(viewer.cleanup);
+  const windowId = await waitForWindow(viewer.child.pid);
+  // The reader has drawn its empty state once its title bar text shows.
+  await waitForWindowText(windowId, /Abrir PDF/);
+  await pressKeys(windowId, ...TO_SCANNER);
+  // The back link is the scanner's own (the reader's menu names the page too).
+  assert.match(await waitForWindowText(windowId, /Visor de PDF/), /Visor de PDF/);
+  return { viewer, windowId };
+}
+
+// Every visible window of the program (xdotool exits 1 when there is none).
+async function windowsOfProgram(pid) {
+  const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "."]).catch((error) => ({
+    stdout: error.stdout ?? "",
+  }));
+  return stdout.split("\n").filter(Boolean);
+}
+
+// A window of the program other than the main one, once it appears.
+async function waitForDialog(pid, mainWindow, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const others = (await windowsOfProgram(pid)).filter((id) => id !== mainWindow);
+    if (others.length > 0) return others[0];
+    if (Date.now() > end) throw new Error("no dialog appeared");
+    await sleep(200);
+  }
+}
+
+async function waitForDialogGone(pid, dialog, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    if (!(await windowsOfProgram(pid)).includes(dialog)) return;
+    if (Date.now() > end) throw new Error("the dialog stayed open");
+    await sleep(200);
+  }
+}
+
+async function closeAndWait(viewer, windowId) {
+  await closeByWindowManager(windowId);
+  const outcome = await Promise.race([viewer.exited, sleep(15000).then(() => ({ code: "timeout" }))]);
+  assert.deepEqual(outcome, { code: 0, signal: null }, JSON.stringify(viewer.output()));
+}
+
+describe("scanning in the real window", () => {
+  test("a photo chosen in the file dialog becomes a one-page A4 PDF in the download folder", async (t) => {
+    const { viewer, windowId } = await openScanner(t);
+    await pressKeys(windowId, ...TO_PHOTOS, "space");
+    // GTK's file dialog takes a typed path in its location field (Ctrl+L),
+    // once it has the keyboard.
+    const chooser = await waitForDialog(viewer.child.pid, windowId);
+    await sleep(500);
+    await pressKeys(chooser, "ctrl+l");
+    await run("xdotool", ["type", "--delay", "20", photoPath]);
+    await sleep(300);
+    await pressKeys(chooser, "Return");
+    await waitForDialogGone(viewer.child.pid, chooser);
+    const addedText = /1 fotos a.adidas . 1 recortes autom.ticos/;
+    assert.match(await waitForWindowText(windowId, addedText, 20000), addedText);
+
+    await pressKeys(windowId, ...PHOTOS_TO_SAVE, "Return");
+    const [event] = await waitForPageEvents(viewer, "folvento-descarga", 1);
+    const saved = join(viewer.home, "Downloads", "Documento escaneado.pdf");
+    assert.deepEqual(event.detail, { name: "Documento escaneado.pdf", path: saved });
+    assert.deepEqual(readdirSync(join(viewer.home, "Downloads")), ["Documento escaneado.pdf"]);
+    const { stdout } = await run("qpdf", ["--check", saved]);
+    assert.match(stdout, /No syntax or stream encoding errors/);
+    const pdf = await PDFDocument.load(readFileSync(saved));
+    // The straightened sheet is taller than wide: one portrait A4 page.
+    assert.deepEqual(pdf.getPages().map((page) => [page.getWidth(), page.getHeight()]), [[595.28, 841.89]]);
+    const { stdout: images } = await run("pdfimages", ["-list", saved]);
+    assert.match(images.split("\n")[2], /\s+image\s+\d+\s+\d+\s+rgb\s+3\s+8\s+jpeg\s/);
+    await closeAndWait(viewer, windowId);
+  });
+
+  test("the camera asks in a dialog of the host: Denegar gives the page's camera failure, Permitir opens the camera", async (t) => {
+    const { viewer, windowId } = await openScanner(t);
+    await pressKeys(windowId, ...TO_CAMERA, "Return");
+    let dialog = await waitForDialog(viewer.child.pid, windowId);
+    const question = /c.mara.*Denegar.*Permitir|Permitir.*Denegar/;
+    assert.match(await waitForWindowText(dialog, question), question);
+    // Denegar is the dialog's default button: Enter refuses.
+    await pressKeys(dialog, "Return");
+    await waitForDialogGone(viewer.child.pid, dialog);
+    const refused = /No se pudo abrir la c.mara/;
+    assert.match(await waitForWindowText(windowId, refused), refused);
+
+    // The button was disabled while the browser asked, which took the focus
+    // from it; the next Tab starts from it again.
+    await pressKeys(windowId, "Tab", "shift+Tab", "Return");
+    dialog = await waitForDialog(viewer.child.pid, windowId);
+    assert.match(await waitForWindowText(dialog, question), question);
+    // Permitir follows Denegar.
+    await pressKeys(dialog, "Tab", "Return");
+    await waitForDialogGone(viewer.child.pid, dialog);
+    // The fake camera's frame becomes a sheet: from "Abrir cámara" (focus
+    // lost again), past the photo input to "Capturar hoja".
+    await sleep(1500);
+    await pressKeys(windowId, "Tab", "Tab", "Return");
+    // OCR may read the digit 0 as the letter O.
+    const captured = /1 fotos a.adidas . [01O] recortes autom.ticos/;
+    assert.match(await waitForWindowText(windowId, captured, 15000), captured);
+    await closeAndWait(viewer, windowId);
+  });
+});
