@@ -49,7 +49,7 @@ describe("folvento-serve.exe under Wine", () => {
   const pdf = "%PDF-1.4\n" + "0123456789".repeat(100) + "\n%%EOF\n";
   let server;
   before(async () => {
-    const unixPath = path.join(work, "Informe año €.pdf");
+    const unixPath = path.join(work, "Informe año € 中.pdf");
     writeFileSync(unixPath, pdf);
     server = await startServe(await windowsPath(unixPath));
   });
@@ -68,7 +68,7 @@ describe("folvento-serve.exe under Wine", () => {
     assert.equal(library.status, 200);
     assert.ok((await library.arrayBuffer()).byteLength > 100000);
 
-    assert.equal(await (await fetch(new URL("estado", server.url))).text(), "Informe año €.pdf");
+    assert.equal(await (await fetch(new URL("estado", server.url))).text(), "Informe año € 中.pdf");
 
     const range = await fetch(new URL("documento", server.url), { headers: { Range: "bytes=9-18" } });
     assert.equal(range.status, 206);
