@@ -1,7 +1,7 @@
 // Entry point: the one place where a failure becomes a message box.
 #include <string>
 
-#include "app/command_line.h"
+#include "app/program_arguments.h"
 #include "app/viewer_run.h"
 #include "platform/browser_window.h"
 #include "registration/registration.h"
@@ -21,7 +21,7 @@ folvento::Status runRegistration(folvento::registration::Action action) {
 int main(int argc, char** argv) {
     using folvento::registration::Action;
     // Only the first argument counts, compared exactly (case included).
-    const std::vector<std::string> arguments = folvento::commandLineArguments(argc, argv);
+    const std::vector<std::string> arguments = folvento::programArguments(argc, argv);
     const std::string first = arguments.empty() ? "" : arguments.front();
     folvento::Status outcome = first == "--registrar" ? runRegistration(Action::add)
                                : first == "--quitar"  ? runRegistration(Action::remove)

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/command_line.h"
+#include "app/program_arguments.h"
 #include "app/serving.h"
 #include "app/stop_requests.h"
 #include "core/cleanup.h"
@@ -33,7 +33,7 @@ Status serve(Serving& held, const std::string& startPath) {
 
 int main(int argc, char** argv) {
     static Serving held;  // outlives the waiting threads
-    const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    const std::vector<std::string> arguments = programArguments(argc, argv);
     auto outcome = serve(held, arguments.empty() ? "" : arguments.front());
     if (!outcome) {
         std::cerr << outcome.error().text() << std::endl;

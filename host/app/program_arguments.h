@@ -7,6 +7,6 @@
 
 namespace folvento {
 
-std::vector<std::string> commandLineArguments(int argc, char** argv);
+std::vector<std::string> programArguments(int argc, char** argv);
 
 }  // namespace folvento

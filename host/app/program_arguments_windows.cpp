@@ -2,13 +2,13 @@
 
 #include <shellapi.h>
 
-#include "app/command_line.h"
+#include "app/program_arguments.h"
 #include "core/cleanup.h"
 #include "core/win32_text.h"
 
 namespace folvento {
 
-std::vector<std::string> commandLineArguments(int, char**) {
+std::vector<std::string> programArguments(int, char**) {
     int count = 0;
     wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (arguments == nullptr) return {};
