@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: C++ (ctest), page modules in Node,
-# pages in Chromium against the real asset server, and the real window under
-# a private X display. Ends with one line "tests: N passed, N failed".
+# pages in Chromium against the real asset server, the real window under
+# a private X display, and the host's Windows build under Wine. Ends with one
+# line "tests: N passed, N failed".
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export FOLVENTO_BUILD_DIR="${FOLVENTO_BUILD_DIR:-$root/build}"
+export FOLVENTO_WINDOWS_BUILD_DIR="${FOLVENTO_WINDOWS_BUILD_DIR:-$root/build-windows}"
 bash "$root/tools/setup.sh" || exit 1
 bash "$root/tools/build.sh" || exit 1
+bash "$root/tools/build-windows.sh" || exit 1
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 logs="$(mktemp -d)"
@@ -42,6 +45,13 @@ run_suite web count_node node --test --test-reporter=tap --test-concurrency="$br
 if compgen -G "tests/window/*.test.mjs" >/dev/null; then
   run_suite window count_node bash tools/with-display.sh node --test --test-reporter=tap --test-concurrency=1 tests/window/
 fi
+
+# One private Wine prefix for the run, made before the programs start side by side.
+export WINEPREFIX="$logs/wine" WINEDEBUG=-all
+wineboot --init >/dev/null 2>&1 && wineserver --wait
+run_suite windows-programs count_ctest ctest --test-dir "$FOLVENTO_WINDOWS_BUILD_DIR" --output-on-failure -j "$(nproc)"
+run_suite windows count_node bash tools/with-display.sh node --test --test-reporter=tap --test-concurrency=1 tests/windows/
+wineserver --kill 2>/dev/null || true
 
 echo "tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

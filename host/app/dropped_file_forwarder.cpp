@@ -4,6 +4,7 @@
 
 #include "app/start_file.h"
 #include "core/json_text.h"
+#include "core/path_text.h"
 
 namespace folvento {
 
@@ -16,7 +17,7 @@ void DroppedFileForwarder::forward(const std::filesystem::path& path) {
 }
 
 std::string DroppedFileForwarder::detailFor(const std::filesystem::path& path) {
-    std::string name = jsonString(path.filename().string());
+    std::string name = jsonString(utf8FromPath(path.filename()));
     auto opened = ReadOnlyFile::open(path);
     if (!opened) return "{\"name\":" + name + ",\"error\":true}";
     auto file = std::make_shared<ReadOnlyFile>(std::move(*opened));
@@ -27,7 +28,7 @@ std::string DroppedFileForwarder::detailFor(const std::filesystem::path& path) {
     if (info->size > maxStartFileBytes) return "{\"name\":" + name + ",\"size\":" + size + "}";
     auto sequence = slot_->put(ServedFile{
         .file = std::move(file),
-        .baseName = path.filename().string(),
+        .baseName = utf8FromPath(path.filename()),
         .size = info->size,
         .modifiedUnixSeconds = info->modifiedUnixSeconds,
     });

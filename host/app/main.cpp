@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/program_arguments.h"
 #include "app/viewer_run.h"
 #include "platform/browser_window.h"
 #include "registration/registration.h"
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
     using folvento::RunMode;
     using folvento::registration::Action;
     // Only the first argument counts.
-    const std::string first = argc > 1 ? argv[1] : "";
+    const std::vector<std::string> arguments = folvento::programArguments(argc, argv);
+    const std::string first = arguments.empty() ? "" : arguments.front();
     const RunMode mode = folvento::runModeOf(first);
     if (mode == RunMode::help) return printAnswer(folvento::helpText());
     if (mode == RunMode::version) return printAnswer(folvento::versionText());

@@ -8,6 +8,7 @@
 #include "clipboard/share_folder.h"
 #include "clipboard/share_name.h"
 #include "core/cleanup.h"
+#include "core/path_text.h"
 #include "core/private_folder.h"
 
 namespace folvento::clipboard {
@@ -52,7 +53,7 @@ Status ClipboardExport::begin(std::string_view name) {
     const std::string fileName = copyFileName(name);
     FOLVENTO_ASSIGN_OR_RETURN(const fs::path copyFolder, makeCopyFolder(shareFolder));
     // On failure the empty folder stays until a later tidy removes it.
-    FOLVENTO_ASSIGN_OR_RETURN(CopyFile file, CopyFile::createNew(copyFolder / fileName));
+    FOLVENTO_ASSIGN_OR_RETURN(CopyFile file, CopyFile::createNew(copyFolder / pathFromUtf8(fileName)));
     file_.emplace(std::move(file));
     return {};
 }

@@ -30,8 +30,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    CopyFile(int descriptor, std::filesystem::path path) : descriptor_(descriptor), path_(std::move(path)) {}
-    int descriptor_ = -1;
+    // A POSIX descriptor or a Windows HANDLE; -1 is "none" for both.
+    CopyFile(std::intptr_t descriptor, std::filesystem::path path) : descriptor_(descriptor), path_(std::move(path)) {}
+    std::intptr_t descriptor_ = -1;
     std::filesystem::path path_;
 };
 

@@ -19,7 +19,7 @@ CopyFile::CopyFile(CopyFile&& other) noexcept : descriptor_(other.descriptor_), 
 
 CopyFile& CopyFile::operator=(CopyFile&& other) noexcept {
     if (this != &other) {
-        if (descriptor_ >= 0) ::close(descriptor_);
+        if (descriptor_ >= 0) ::close(static_cast<int>(descriptor_));
         descriptor_ = other.descriptor_;
         path_ = std::move(other.path_);
         other.descriptor_ = -1;
@@ -28,13 +28,13 @@ CopyFile& CopyFile::operator=(CopyFile&& other) noexcept {
 }
 
 CopyFile::~CopyFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (descriptor_ >= 0) ::close(static_cast<int>(descriptor_));
 }
 
 Status CopyFile::writeAt(std::int64_t offset, std::span<const std::byte> bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t count = ::pwrite(descriptor_, bytes.data() + written, bytes.size() - written,
+        const ssize_t count = ::pwrite(static_cast<int>(descriptor_), bytes.data() + written, bytes.size() - written,
                                        static_cast<off_t>(offset + static_cast<std::int64_t>(written)));
         if (count > 0) {
             written += static_cast<std::size_t>(count);
@@ -44,14 +44,14 @@ Status CopyFile::writeAt(std::int64_t offset, std::span<const std::byte> bytes) 
         const int error = count < 0 ? errno : EIO;
         // Best effort: the exporter's size stays right either way, and the next
         // chunk overwrites from the same offset.
-        [[maybe_unused]] const int ignored = ::ftruncate(descriptor_, static_cast<off_t>(offset));
+        [[maybe_unused]] const int ignored = ::ftruncate(static_cast<int>(descriptor_), static_cast<off_t>(offset));
         return fail(Failure::fromErrno(error, path_.string()));
     }
     return {};
 }
 
 Status CopyFile::close() {
-    const int descriptor = descriptor_;
+    const int descriptor = static_cast<int>(descriptor_);
     descriptor_ = -1;
     if (descriptor < 0) return {};
     // Linux releases the descriptor even when close fails; retrying could close

@@ -33,8 +33,9 @@ public:
     void close();
 
 private:
-    explicit ReadOnlyFile(int descriptor) : descriptor_(descriptor) {}
-    int descriptor_ = -1;
+    // A POSIX descriptor or a Windows HANDLE; -1 is "none" for both.
+    explicit ReadOnlyFile(std::intptr_t descriptor) : descriptor_(descriptor) {}
+    std::intptr_t descriptor_ = -1;
 };
 
 }  // namespace folvento

@@ -29,13 +29,13 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
 void ReadOnlyFile::close() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (descriptor_ >= 0) ::close(static_cast<int>(descriptor_));
     descriptor_ = -1;
 }
 
 Result<FileInfo> ReadOnlyFile::info() const {
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) return fail(Failure::fromErrno(errno));
+    if (::fstat(static_cast<int>(descriptor_), &status) != 0) return fail(Failure::fromErrno(errno));
     return FileInfo{
         .isRegular = S_ISREG(status.st_mode),
         .size = static_cast<std::uint64_t>(status.st_size),
@@ -45,7 +45,7 @@ Result<FileInfo> ReadOnlyFile::info() const {
 
 Result<std::size_t> ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::byte> buffer) const {
     for (;;) {
-        ssize_t got = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        ssize_t got = ::pread(static_cast<int>(descriptor_), buffer.data(), buffer.size(), static_cast<off_t>(offset));
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) return fail(Failure::fromErrno(errno));
     }

@@ -30,17 +30,9 @@ struct AssetServer::State {
     State(ServerConfig serverConfig, std::unique_ptr<LoopbackListener::Socket> socket)
         : config(std::move(serverConfig)), listener(std::move(socket)), retryTimer(*listener->io) {}
 
-    // Asio's own accept leaves the connection inheritable; the descriptor is
-    // taken here instead once the listener is readable.
     void doAccept() {
-        listener->acceptor.async_wait(tcp::acceptor::wait_read, [this](boost::system::error_code ec) {
+        acceptUninherited(listener->acceptor, [this](boost::system::error_code ec, tcp::socket socket) {
             if (closing) return;
-            tcp::socket socket(*listener->io);
-            if (!ec) ec = acceptUninherited(listener->acceptor, socket);
-            if (ec == asio::error::would_block) {
-                doAccept();
-                return;
-            }
             onAccept(ec, std::move(socket));
         });
     }

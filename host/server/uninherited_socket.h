@@ -4,14 +4,17 @@
 // close-on-exec in one step, so no start in between can catch it open.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
+#include <functional>
 
 namespace folvento::server {
 
 // Opens `acceptor` (closed) as an IPv4 TCP socket.
 boost::system::error_code openUninherited(boost::asio::ip::tcp::acceptor& acceptor);
 
-// Takes one waiting connection of a listening, non-blocking `acceptor` into
-// `socket` (closed, of the same context); would_block when none waits.
-boost::system::error_code acceptUninherited(boost::asio::ip::tcp::acceptor& acceptor, boost::asio::ip::tcp::socket& socket);
+using AcceptHandler = std::function<void(boost::system::error_code, boost::asio::ip::tcp::socket)>;
+
+// Waits for the next connection of a listening, non-blocking `acceptor` and
+// hands it to `done` as a socket of the acceptor's context, or the failure.
+void acceptUninherited(boost::asio::ip::tcp::acceptor& acceptor, AcceptHandler done);
 
 }  // namespace folvento::server

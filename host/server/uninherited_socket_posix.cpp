@@ -27,7 +27,10 @@ boost::system::error_code openUninherited(boost::asio::ip::tcp::acceptor& accept
     return adopt(acceptor, descriptor);
 }
 
-boost::system::error_code acceptUninherited(boost::asio::ip::tcp::acceptor& acceptor, boost::asio::ip::tcp::socket& socket) {
+namespace {
+
+// Takes one waiting connection into `socket`; would_block when none waits.
+boost::system::error_code acceptWaiting(boost::asio::ip::tcp::acceptor& acceptor, boost::asio::ip::tcp::socket& socket) {
     int descriptor;
     do {
         descriptor = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
@@ -38,6 +41,23 @@ boost::system::error_code acceptUninherited(boost::asio::ip::tcp::acceptor& acce
         return lastError();
     }
     return adopt(socket, descriptor);
+}
+
+}  // namespace
+
+// Asio's own accept leaves the connection inheritable; the descriptor is
+// taken here instead once the listener is readable.
+void acceptUninherited(boost::asio::ip::tcp::acceptor& acceptor, AcceptHandler done) {
+    acceptor.async_wait(boost::asio::ip::tcp::acceptor::wait_read,
+                        [&acceptor, done = std::move(done)](boost::system::error_code ec) mutable {
+                            boost::asio::ip::tcp::socket socket(acceptor.get_executor());
+                            if (!ec) ec = acceptWaiting(acceptor, socket);
+                            if (ec == boost::asio::error::would_block) {
+                                acceptUninherited(acceptor, std::move(done));
+                                return;
+                            }
+                            done(ec, std::move(socket));
+                        });
 }
 
 }  // namespace folvento::server

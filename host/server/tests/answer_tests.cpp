@@ -1,7 +1,5 @@
 // The answering rules, request by request, without sockets.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -9,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/path_text.h"
 #include "server/answer.h"
 #include "server/beast_text.h"
 #include "server/http_date.h"
@@ -284,7 +283,7 @@ TEST_F(AnswerTest, cerrar_with_the_right_origin_queues_one_request) {
 }
 
 TEST_F(AnswerTest, estado_names_the_start_file) {
-    config.startFile = testing::makeServedFile(folder.path() / "Informe año.pdf", "%PDF-1.7");
+    config.startFile = testing::makeServedFile(folder.path() / pathFromUtf8("Informe año.pdf"), "%PDF-1.7");
     Answer answer = ask("GET", "estado");
     EXPECT_EQ(answer.result(), http::status::ok);
     EXPECT_EQ(field(answer, http::field::content_type), "text/plain; charset=utf-8");
@@ -425,7 +424,7 @@ TEST_F(FileAnswerTest, a_modification_time_in_the_future_is_not_claimed) {
 }
 
 TEST_F(FileAnswerTest, the_size_and_time_are_those_taken_at_start_up) {
-    ASSERT_EQ(::truncate((folder.path() / "doc.pdf").c_str(), 2000), 0);
+    std::filesystem::resize_file(folder.path() / "doc.pdf", 2000);
     Answer answer = ask("GET", "documento", {{http::field::range, "bytes=900-"}});
     EXPECT_EQ(field(answer, http::field::content_range), "bytes 900-999/1000");
     EXPECT_EQ(field(answer, http::field::last_modified), lastModified);
@@ -433,7 +432,7 @@ TEST_F(FileAnswerTest, the_size_and_time_are_those_taken_at_start_up) {
 
 TEST_F(FileAnswerTest, a_file_that_shrank_fails_the_body_instead_of_sending_it_short) {
     Answer answer = ask("GET", "documento");
-    ASSERT_EQ(::truncate((folder.path() / "doc.pdf").c_str(), 500), 0);
+    std::filesystem::resize_file(folder.path() / "doc.pdf", 500);
     EXPECT_TRUE(bodyOf(answer).failed);
 }
 

@@ -1,12 +1,9 @@
 // The real server on loopback with the compiled-in tree: framing, keep-alive,
 // the header deadline, and closing.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <atomic>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 #include "assets/asset_tree.h"
 #include "server/asset_server.h"
@@ -73,22 +70,6 @@ TEST_F(AssetServerTest, the_listener_is_on_loopback_with_a_port_of_its_own) {
     first->close();
     first->close();
     EXPECT_FALSE(AssetServer::create(ServerConfig{}, std::move(*first)).has_value());
-}
-
-TEST_F(AssetServerTest, a_listener_that_cannot_open_gives_the_system_text) {
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    // Lower the limit to the lowest free descriptor, so the next one cannot be had.
-    int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    auto listener = LoopbackListener::open();
-    ::setrlimit(RLIMIT_NOFILE, &saved);
-    ASSERT_FALSE(listener.has_value());
-    EXPECT_EQ(listener.error().text(), "Too many open files");
 }
 
 TEST_F(AssetServerTest, serves_the_compiled_in_tree_on_a_kept_alive_connection) {

@@ -1,19 +1,23 @@
 #include "test_files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <random>
+
+#include "core/path_text.h"
 
 namespace folvento::server::testing {
 
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "folvento-server-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device randomSource;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ = std::filesystem::temp_directory_path() / ("folvento-server-" + std::to_string(randomSource()));
+        if (std::filesystem::create_directory(path_)) return;
+    }
+    throw std::runtime_error("no temporary folder");
 }
 
 TempFolder::~TempFolder() {
@@ -24,8 +28,8 @@ TempFolder::~TempFolder() {
 namespace {
 
 ServedFile openServed(const std::filesystem::path& path, std::int64_t modifiedUnixSeconds) {
-    const struct timespec times[2] = {{modifiedUnixSeconds, 0}, {modifiedUnixSeconds, 0}};
-    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const auto modified = std::chrono::sys_seconds(std::chrono::seconds(modifiedUnixSeconds));
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::from_sys(modified));
     auto opened = ReadOnlyFile::open(path);
     EXPECT_TRUE(opened.has_value());
     auto file = std::make_shared<ReadOnlyFile>(std::move(*opened));
@@ -33,7 +37,7 @@ ServedFile openServed(const std::filesystem::path& path, std::int64_t modifiedUn
     EXPECT_TRUE(info.has_value());
     return ServedFile{
         .file = std::move(file),
-        .baseName = path.filename().string(),
+        .baseName = utf8FromPath(path.filename()),
         .size = info->size,
         .modifiedUnixSeconds = info->modifiedUnixSeconds,
     };

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,7 @@ private:
     // Appends what arrives to pending_; false on end, reset or time-out.
     bool fill(std::chrono::steady_clock::time_point deadline);
 
-    int descriptor_ = -1;
+    std::intptr_t descriptor_ = -1;  // a POSIX descriptor or a Winsock SOCKET
     std::string pending_;
 };
 
