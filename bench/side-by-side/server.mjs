@@ -66,7 +66,11 @@ http {
   server {
     listen 127.0.0.1:${port};
     root ${root};
+    # The same four headers the asset server sets, so both answers are alike.
     add_header Cache-Control no-store;
+    add_header Referrer-Policy no-referrer;
+    add_header X-Content-Type-Options nosniff;
+    add_header Content-Security-Policy "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; connect-src 'self' blob:; worker-src 'self' blob:; img-src 'self' data: blob:; font-src 'self' data: blob:; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
   }
 }
 `,
