@@ -21,6 +21,15 @@ function openDocument(source) {
   return engine.getDocument({ ...source, ...ENGINE_OPTIONS });
 }
 
+// Starts the one worker that every later opening of this page shares. Its
+// 1.4 MB script then loads and compiles while the page is still starting,
+// rather than after the first opening asks for it, and is not fetched again
+// for each opening. Workers go with their page.
+function shareOneWorker() {
+  if (engine.GlobalWorkerOptions.workerPort) return;
+  engine.GlobalWorkerOptions.workerPort = new Worker(engine.GlobalWorkerOptions.workerSrc, { type: "module" });
+}
+
 const { PasswordResponses } = engine;
 
-export { ENGINE_OPTIONS, PasswordResponses, openDocument };
+export { ENGINE_OPTIONS, PasswordResponses, openDocument, shareOneWorker };
