@@ -19,6 +19,7 @@ import { performance } from "node:perf_hooks";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
+import { characterErrorRate, flat } from "./lib/character-error.mjs";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
 import { OCR_LINES, picturePdf, writeOcrPicture } from "../tests/fixtures/make-reader-tools-fixtures.mjs";
@@ -30,23 +31,8 @@ const SHIPPED_MODEL = fileURLToPath(
   new URL("../node_modules/@tesseract.js-data/spa/4.0.0_best_int/spa.traineddata.gz", import.meta.url),
 );
 
-// Whitespace runs count as one space: layout is not what is measured.
-const flat = (text) => text.replace(/\s+/g, " ").trim();
-
-function editDistance(a, b) {
-  let previous = Array.from({ length: b.length + 1 }, (unused, index) => index);
-  for (let i = 1; i <= a.length; i += 1) {
-    const current = [i];
-    for (let j = 1; j <= b.length; j += 1) {
-      current[j] = Math.min(previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] === b[j - 1] ? 0 : 1));
-    }
-    previous = current;
-  }
-  return previous[b.length];
-}
-
 const reference = flat(LINES.join("\n"));
-const errorRate = (text) => editDistance(flat(text), reference) / reference.length;
+const errorRate = (text) => characterErrorRate(text, reference);
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -138,7 +124,7 @@ try {
 
   const { stdout: version } = await run("tesseract", ["--version"]);
   console.log(`Picture: 2480 × 3508 pixels, ${LINES.length} lines, ${reference.length} characters of reference text`);
-  console.log(`Native: ${version.split("\n")[0]}; Chromium: Tesseract.js 5.1.1, LSTM core (no SIMD)`);
+  console.log(`Native: ${version.split("\n")[0]}; Chromium: Tesseract.js 5.1.1, LSTM core chosen by the page (SIMD where supported)`);
 
   server = await startServer();
   browser = await launchBrowser();

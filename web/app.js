@@ -1,7 +1,7 @@
 // The reader page's viewer: opens one PDF at a time and draws its shown page,
 // and hands the document to the reader tools and the table mode.
 
-import { PasswordResponses, openDocument, shareOneWorker } from "./pdf-engine.js";
+import { PasswordResponses, openDocument, startWorkerEarly } from "./pdf-engine.js";
 import { connectRedraw, drawMasks, setDocument } from "./reader-tools.js";
 import { connectTable, paintTable } from "./table-mode.js";
 import { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize } from "./view-math.js";
@@ -302,7 +302,7 @@ function connectControls() {
   });
 }
 
-shareOneWorker();
+startWorkerEarly();
 connectControls();
 connectRedraw(show);
 connectTable({ getDocument: () => doc, getPage: () => page, redraw: show });

@@ -15,21 +15,29 @@ const ENGINE_OPTIONS = Object.freeze({
   standardFontDataUrl: new URL("vendor/standard_fonts/", import.meta.url).href,
 });
 
-// `source` is PDF.js's own source object ({ data } or { url, … }); the shared
-// options are added to it.
-function openDocument(source) {
-  return engine.getDocument({ ...source, ...ENGINE_OPTIONS });
+// A worker started before the first opening asks for one: its 1.4 MB script
+// then loads and compiles while the page is still starting.
+let earlyWorker = null;
+
+function startWorkerEarly() {
+  earlyWorker ??= new engine.PDFWorker();
 }
 
-// Starts the one worker that every later opening of this page shares. Its
-// 1.4 MB script then loads and compiles while the page is still starting,
-// rather than after the first opening asks for it, and is not fetched again
-// for each opening. Workers go with their page.
-function shareOneWorker() {
-  if (engine.GlobalWorkerOptions.workerPort) return;
-  engine.GlobalWorkerOptions.workerPort = new Worker(engine.GlobalWorkerOptions.workerSrc, { type: "module" });
+// `source` is PDF.js's own source object ({ data } or { url, … }); the shared
+// options are added to it. The first opening after `startWorkerEarly` takes
+// that worker; every other opening starts its own, as PDF.js does.
+function openDocument(source) {
+  const worker = earlyWorker;
+  earlyWorker = null;
+  const task = engine.getDocument({ ...source, ...ENGINE_OPTIONS, ...(worker && { worker }) });
+  if (worker) {
+    // A worker handed in is not the task's own: it goes when the task does.
+    const destroyTask = task.destroy.bind(task);
+    task.destroy = () => destroyTask().finally(() => worker.destroy());
+  }
+  return task;
 }
 
 const { PasswordResponses } = engine;
 
-export { ENGINE_OPTIONS, PasswordResponses, openDocument, shareOneWorker };
+export { ENGINE_OPTIONS, PasswordResponses, openDocument, startWorkerEarly };
