@@ -75,8 +75,6 @@ private:
     std::unique_ptr<linux_gtk::DownloadKeeper> downloads_;
     std::function<void(const std::string&, const std::string&)> pageEventSent_;
     bool running_ = false;
-    int outerWidth_ = 0;
-    int outerHeight_ = 0;
 };
 
 GtkBrowserWindow::~GtkBrowserWindow() {
@@ -109,11 +107,10 @@ Status GtkBrowserWindow::create(const WindowSettings& settings) {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
     g_signal_connect(window_, "notify::is-active", G_CALLBACK(onActiveChanged), this);
 
-    // Shown by navigate(): the web process then starts while the window maps.
-    outerWidth_ = settings.outerWidth;
-    outerHeight_ = settings.outerHeight;
-    gtk_widget_realize(GTK_WIDGET(window_));
-    if (!gtk_widget_get_realized(GTK_WIDGET(window_))) return fail("La ventana no llegó a mostrarse.");
+    linux_gtk::showPlaced(window_, settings.outerWidth, settings.outerHeight);
+    if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_)))
+        return fail("La ventana no llegó a mostrarse.");
+    linux_gtk::presentAndWaitForFocus(window_, GTK_WIDGET(view_.get()));
     return {};
 }
 
@@ -152,9 +149,6 @@ void GtkBrowserWindow::navigate(const std::string& url) {
     if (window_ == nullptr) return;
     bridge_->installScript();
     webkit_web_view_load_uri(view_.get(), url.c_str());
-    linux_gtk::showPlaced(window_, outerWidth_, outerHeight_);
-    // The window may have been closed while it was mapped.
-    if (window_ != nullptr) linux_gtk::presentAndWaitForFocus(window_, GTK_WIDGET(view_.get()));
 }
 
 void GtkBrowserWindow::run() {
