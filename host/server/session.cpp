@@ -32,6 +32,10 @@ std::span<const std::byte> bytesOf(const BodyPiece& piece) {
 
 // One sendfile call at most this much, so that other connections get their turn.
 constexpr std::uint64_t kFileSendSlice = 1024 * 1024;
+// A stretch this short (the 4 KiB ranges a viewer asks for) is read into the
+// session's own block and goes out with the head in one call; sending it from
+// the page cache costs more in the kernel than the copy saves.
+constexpr std::size_t kCopiedStretchBytes = 16 * 1024;
 
 }  // namespace
 
@@ -99,6 +103,7 @@ void Session::startDirectWrite() {
     head_.clear();
     segment_ = 0;
     sentInSegment_ = 0;
+    copiedSegment_ = 0;  // never a file: segment 0 is the head
     serializer_->split(true);
     beast::error_code ec;
     while (!ec && !serializer_->is_header_done()) {
@@ -124,8 +129,12 @@ void Session::continueDirectWrite() {
     const int socket = stream_.socket().native_handle();
     const auto& pieces = answer_->body().pieces;
     const std::size_t segments = pieces.size() + 1;  // the head, then the body
-    auto isFile = [&](std::size_t segment) {
-        return segment > 0 && std::holds_alternative<FileStretch>(pieces[segment - 1]);
+    auto stretchOf = [&](std::size_t segment) {
+        return segment == 0 ? nullptr : std::get_if<FileStretch>(&pieces[segment - 1]);
+    };
+    auto isSentFromFile = [&](std::size_t segment) {
+        const auto* stretch = stretchOf(segment);
+        return stretch != nullptr && stretch->length > kCopiedStretchBytes;
     };
     for (;;) {
         while (segment_ < segments && sentInSegment_ >= segmentLength(segment_)) {
@@ -135,17 +144,27 @@ void Session::continueDirectWrite() {
         if (segment_ == segments) return finishAnswer();
 
         Result<std::size_t> sent = std::size_t{0};
-        if (isFile(segment_)) {
-            const auto& stretch = std::get<FileStretch>(pieces[segment_ - 1]);
+        if (isSentFromFile(segment_)) {
+            const auto& stretch = *stretchOf(segment_);
             const auto slice = static_cast<std::size_t>(std::min(kFileSendSlice, stretch.length - sentInSegment_));
             sent = sendFileStretch(socket, *stretch.file, stretch.offset + sentInSegment_, slice);
         } else {
-            // The head and the bytes that follow it in memory go out in one call.
+            // The head and the bytes that follow it in memory go out in one call,
+            // with at most one short stretch of a file copied in.
             std::array<std::span<const std::byte>, kMaxSendParts> parts;
             std::size_t count = 0;
             std::size_t next = segment_;
-            for (; next < segments && count < kMaxSendParts && !isFile(next); ++next) {
-                auto bytes = next == 0 ? std::as_bytes(std::span(head_)) : bytesOf(pieces[next - 1]);
+            bool copied = false;
+            for (; next < segments && count < kMaxSendParts && !isSentFromFile(next); ++next) {
+                std::span<const std::byte> bytes;
+                if (const auto* stretch = stretchOf(next)) {
+                    if (copied) break;
+                    copied = true;
+                    if (!copyStretch(next, *stretch)) return doClose();
+                    bytes = std::span<const std::byte>(copied_.get(), stretch->length);
+                } else {
+                    bytes = next == 0 ? std::as_bytes(std::span(head_)) : bytesOf(pieces[next - 1]);
+                }
                 if (next == segment_) bytes = bytes.subspan(sentInSegment_);
                 if (!bytes.empty()) parts[count++] = bytes;
             }
@@ -165,6 +184,21 @@ void Session::continueDirectWrite() {
             }
         }
     }
+}
+
+bool Session::copyStretch(std::size_t segment, const FileStretch& stretch) {
+    // Already read while an earlier call sent part of it.
+    if (copiedSegment_ == segment) return true;
+    if (!copied_) copied_ = std::make_unique_for_overwrite<std::byte[]>(kCopiedStretchBytes);
+    std::size_t have = 0;
+    while (have < stretch.length) {
+        auto got = stretch.file->readAt(stretch.offset + have, {copied_.get() + have, stretch.length - have});
+        // The length was promised in the head: a file that shrank ends the connection.
+        if (!got || *got == 0) return false;
+        have += *got;
+    }
+    copiedSegment_ = segment;
+    return true;
 }
 
 void Session::waitUntilWritable() {

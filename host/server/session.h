@@ -36,6 +36,8 @@ private:
     // few calls as can be: bytes in memory gathered, files from the page cache.
     void startDirectWrite();
     std::uint64_t segmentLength(std::size_t segment) const;
+    // Reads a short file stretch into copied_; false when the file ended early.
+    bool copyStretch(std::size_t segment, const FileStretch& stretch);
     void continueDirectWrite();
     void waitUntilWritable();
     void finishAnswer();
@@ -51,6 +53,8 @@ private:
     std::string head_;
     std::size_t segment_ = 0;  // 0: the head; then the body's pieces
     std::uint64_t sentInSegment_ = 0;
+    std::unique_ptr<std::byte[]> copied_;  // one short file stretch, read once per answer
+    std::size_t copiedSegment_ = 0;
     boost::asio::steady_timer stallTimer_;
     bool stopped_ = false;
 };

@@ -229,6 +229,11 @@ TEST_F(AssetServerTest, answers_sent_from_files_arrive_intact_beside_bytes_from_
     ASSERT_TRUE(connection.send(get("documento")));
     EXPECT_LT(connection.receiveRaw(300000, 5s).size(), 300000u);
     EXPECT_TRUE(connection.waitForClose(2s));
+    // Also for a short range, which is copied rather than sent from the file.
+    TestConnection again(address);
+    ASSERT_TRUE(again.send(get("documento", "Range: bytes=2000-2099\r\n")));
+    EXPECT_FALSE(again.receive(false, 2s).has_value());
+    EXPECT_TRUE(again.waitForClose(2s));
 }
 
 // Each connection is watched on its own thread, so that every close is timed where it happens.
