@@ -3,7 +3,7 @@
 // core for comparison) beside native tesseract with one thread and the same
 // model, interleaved, each with its character error rate against the known text.
 import { execFile } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
@@ -11,7 +11,8 @@ import { gunzipSync } from "node:zlib";
 import { characterErrorRate } from "../lib/character-error.mjs";
 import { launchBrowser } from "../../tests/lib/browser.mjs";
 import { startServer } from "../../tests/lib/serve.mjs";
-import { OCR_LINES, writeOcrPicture } from "../../tests/fixtures/make-reader-tools-fixtures.mjs";
+import { OCR_LINES, picturePdf, writeOcrPicture } from "../../tests/fixtures/make-reader-tools-fixtures.mjs";
+import { pressKeys, readWindowText, sleep, startProgram, waitForPageShown, waitForWindow } from "../../tests/window/window-harness.mjs";
 
 const run = promisify(execFile);
 const LINES = Array.from({ length: 30 }, (unused, index) => OCR_LINES[index % OCR_LINES.length]);
@@ -51,6 +52,78 @@ async function native(picture, tessdata) {
   return { ms: performance.now() - started, text: stdout };
 }
 
+// Tab order of the reader: file chooser, ✕, the tool menu's summary (Enter
+// opens it), its six links, then the document's buttons; OCR is the seventh.
+const TO_OCR_BUTTON = ["Tab", "Tab", "Tab", "Return", ...Array(6 + 7).fill("Tab")];
+
+function treeCpuTicks(pid) {
+  const stats = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      stats.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tree = [pid];
+  for (let i = 0; i < tree.length; i++) for (const [child, { parent }] of stats) if (parent === tree[i]) tree.push(child);
+  return tree.reduce((sum, member) => sum + (stats.get(member)?.ticks ?? 0), 0);
+}
+
+// The reader's "Extraer texto de esta página" in the real window. The page
+// tells the host nothing, so the end is the moment the window's processes fall
+// idle (CPU sampled every 100 ms), and the status is read back to confirm it.
+async function windowTool(pdfPath) {
+  const viewer = startProgram([pdfPath]);
+  try {
+    const windowId = await waitForWindow(viewer.child.pid);
+    await waitForPageShown(windowId);
+    await sleep(1500);
+    await pressKeys(windowId, ...TO_OCR_BUTTON);
+    const started = performance.now();
+    await pressKeys(windowId, "Return");
+    let lastBusy = performance.now();
+    let previous = treeCpuTicks(viewer.child.pid);
+    while (performance.now() - lastBusy < 700 || performance.now() - started < 2000) {
+      await sleep(100);
+      const now = treeCpuTicks(viewer.child.pid);
+      // More than a fifth of a core over the sample: still working.
+      if (now - previous > 2) lastBusy = performance.now();
+      previous = now;
+    }
+    const text = await readWindowText(windowId);
+    if (!/listo para copiar/.test(text)) throw new Error(`the window shows no finished OCR: ${text.slice(0, 200)}`);
+    return (lastBusy - started) / 1000;
+  } finally {
+    viewer.cleanup();
+  }
+}
+
+// The same tool in Chromium, timed until its status says it is done.
+async function chromiumTool(browser, server, pdfPath) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 780 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.setInputFiles("#file", pdfPath);
+    await page.waitForFunction(() => !document.getElementById("extras").hidden);
+    await page.evaluate(() => { document.getElementById("tool-menu").open = true; });
+    const started = performance.now();
+    await page.click("#ocr");
+    await page.waitForFunction(
+      () => document.getElementById("work-status").textContent === "Texto de la página listo para copiar.",
+      null,
+      { timeout: 120000 },
+    );
+    return (performance.now() - started) / 1000;
+  } finally {
+    await context.close();
+  }
+}
+
 export async function ocrRows(folder, { rounds }) {
   const picture = join(folder, "pagina-a4-300dpi.png");
   await writeOcrPicture(picture, LINES);
@@ -58,10 +131,12 @@ export async function ocrRows(folder, { rounds }) {
   mkdirSync(tessdata, { recursive: true });
   writeFileSync(join(tessdata, "spa.traineddata"), gunzipSync(readFileSync(SHIPPED_MODEL)));
   const base64 = readFileSync(picture).toString("base64");
+  const pdfPath = join(folder, "pagina-a4-300dpi.pdf");
+  writeFileSync(pdfPath, await picturePdf(picture));
 
   const server = await startServer();
   const browser = await launchBrowser();
-  const results = { chosen: [], plain: [], native: [] };
+  const results = { chosen: [], plain: [], native: [], window: [], chromiumTool: [] };
   const texts = {};
   try {
     const page = await (await browser.newContext()).newPage();
@@ -84,11 +159,22 @@ export async function ocrRows(folder, { rounds }) {
         texts[name] = text;
       }
     }
+    for (let round = 0; round < rounds; round++) {
+      results.window.push(await windowTool(pdfPath));
+      results.chromiumTool.push(await chromiumTool(browser, server, pdfPath));
+    }
     const cer = (name) => `${(characterErrorRate(texts[name], REFERENCE) * 100).toFixed(2)} %`;
     const what = (core) => `Spanish OCR of an A4 page at 300 dpi, Chromium, ${core} (vs native tesseract -l spa, one thread, same model)`;
     return [
       { what: what(chosenCore.replace("vendor/ocr/", "core chosen by the page: ")), ours: results.chosen, anchor: results.native, unit: "s", anchorName: "tesseract", note: `CER ${cer("chosen")} vs ${cer("native")}` },
       { what: what("plain LSTM core"), ours: results.plain, anchor: results.native, unit: "s", anchorName: "tesseract", note: `CER ${cer("plain")} vs ${cer("native")}` },
+      {
+        what: "Reader tool \"Extraer texto de esta página\" (page drawn at 1900 px), real window vs the same page in Chromium (window end: its processes fall idle)",
+        ours: results.window,
+        anchor: results.chromiumTool,
+        unit: "s",
+        anchorName: "Chromium",
+      },
     ];
   } finally {
     await browser.close();
