@@ -20,6 +20,7 @@ import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
 import { characterErrorRate, flat } from "./lib/character-error.mjs";
+import { readerOcrTool } from "./lib/reader-ocr-tool.mjs";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
 import { OCR_LINES, picturePdf, writeOcrPicture } from "../tests/fixtures/make-reader-tools-fixtures.mjs";
@@ -90,22 +91,9 @@ async function toolRuns(browser, server, pdfFile) {
   const times = [];
   let text = "";
   for (let index = 0; index < runs; index += 1) {
-    const context = await browser.newContext({ viewport: { width: 1000, height: 780 } });
-    const page = await context.newPage();
-    await page.goto(server.url);
-    await page.setInputFiles("#file", pdfFile);
-    await page.waitForFunction(() => !document.getElementById("extras").hidden);
-    await page.evaluate(() => { document.getElementById("tool-menu").open = true; });
-    const started = performance.now();
-    await page.click("#ocr");
-    await page.waitForFunction(
-      () => document.getElementById("work-status").textContent === "Texto de la página listo para copiar.",
-      null,
-      { timeout: 300000 },
-    );
-    times.push(performance.now() - started);
-    text = await page.inputValue("#recognized");
-    await context.close();
+    let ms;
+    ({ ms, text } = await readerOcrTool(browser, server, pdfFile));
+    times.push(ms);
   }
   return { times, text };
 }

@@ -3,12 +3,14 @@
 // core for comparison) beside native tesseract with one thread and the same
 // model, interleaved, each with its character error rate against the known text.
 import { execFile } from "node:child_process";
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
 
 import { characterErrorRate } from "../lib/character-error.mjs";
+import { treeCpuTicks } from "../lib/process-tree.mjs";
+import { readerOcrTool } from "../lib/reader-ocr-tool.mjs";
 import { launchBrowser } from "../../tests/lib/browser.mjs";
 import { startServer } from "../../tests/lib/serve.mjs";
 import { OCR_LINES, picturePdf, writeOcrPicture } from "../../tests/fixtures/make-reader-tools-fixtures.mjs";
@@ -56,23 +58,6 @@ async function native(picture, tessdata) {
 // opens it), its six links, then the document's buttons; OCR is the seventh.
 const TO_OCR_BUTTON = ["Tab", "Tab", "Tab", "Return", ...Array(6 + 7).fill("Tab")];
 
-function treeCpuTicks(pid) {
-  const stats = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      stats.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tree = [pid];
-  for (let i = 0; i < tree.length; i++) for (const [child, { parent }] of stats) if (parent === tree[i]) tree.push(child);
-  return tree.reduce((sum, member) => sum + (stats.get(member)?.ticks ?? 0), 0);
-}
-
 // The reader's "Extraer texto de esta página" in the real window. The page
 // tells the host nothing, so the end is the moment the window's processes fall
 // idle (CPU sampled every 100 ms), and the status is read back to confirm it.
@@ -99,28 +84,6 @@ async function windowTool(pdfPath) {
     return (lastBusy - started) / 1000;
   } finally {
     viewer.cleanup();
-  }
-}
-
-// The same tool in Chromium, timed until its status says it is done.
-async function chromiumTool(browser, server, pdfPath) {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 780 } });
-  try {
-    const page = await context.newPage();
-    await page.goto(server.url);
-    await page.setInputFiles("#file", pdfPath);
-    await page.waitForFunction(() => !document.getElementById("extras").hidden);
-    await page.evaluate(() => { document.getElementById("tool-menu").open = true; });
-    const started = performance.now();
-    await page.click("#ocr");
-    await page.waitForFunction(
-      () => document.getElementById("work-status").textContent === "Texto de la página listo para copiar.",
-      null,
-      { timeout: 120000 },
-    );
-    return (performance.now() - started) / 1000;
-  } finally {
-    await context.close();
   }
 }
 
@@ -161,7 +124,7 @@ export async function ocrRows(folder, { rounds }) {
     }
     for (let round = 0; round < rounds; round++) {
       results.window.push(await windowTool(pdfPath));
-      results.chromiumTool.push(await chromiumTool(browser, server, pdfPath));
+      results.chromiumTool.push((await readerOcrTool(browser, server, pdfPath)).ms / 1000);
     }
     const cer = (name) => `${(characterErrorRate(texts[name], REFERENCE) * 100).toFixed(2)} %`;
     const what = (core) => `Spanish OCR of an A4 page at 300 dpi, Chromium, ${core} (vs native tesseract -l spa, one thread, same model)`;

@@ -1,14 +1,15 @@
 // Start to first page and memory in the real window, beside Evince on the
 // same 100-page text PDF, under the benchmark's display. First starts get an
 // empty HOME (empty caches); later starts keep one HOME after a warm-up start.
-import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { execFile } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 
 import { PDFDocument, StandardFonts } from "pdf-lib";
 
-import { buildDir, capture, sheetInk, sleep } from "../../tests/window/window-harness.mjs";
+import { processTree } from "../lib/process-tree.mjs";
+import { capture, sheetInk, sleep, startProgram } from "../../tests/window/window-harness.mjs";
 
 const run = promisify(execFile);
 const PAGES = 100;
@@ -26,28 +27,10 @@ async function textPdf(path) {
   writeFileSync(path, await pdf.save());
 }
 
-function descendants(pid) {
-  const parents = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tree = [pid];
-  for (let i = 0; i < tree.length; i++) {
-    for (const [child, parent] of parents) if (parent === tree[i]) tree.push(child);
-  }
-  return tree;
-}
-
 // Proportional set size of the whole process tree, in MiB.
 function treePss(pid) {
   let kib = 0;
-  for (const member of descendants(pid)) {
+  for (const member of processTree(pid)) {
     try {
       kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${member}/smaps_rollup`, "utf8"))[1]);
     } catch {
@@ -58,7 +41,7 @@ function treePss(pid) {
 }
 
 async function visibleWindow(pid) {
-  for (const member of descendants(pid)) {
+  for (const member of processTree(pid)) {
     try {
       const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(member)]);
       const found = stdout.split("\n").filter(Boolean);
@@ -79,38 +62,26 @@ async function visibleWindow(pid) {
 
 function programs(pdfPath) {
   return {
-    folvento: { command: join(buildDir, "bin", "FolventoPDF"), args: [pdfPath] },
-    evince: { command: "evince", args: [pdfPath] },
+    folvento: { args: [pdfPath], options: {} },
+    evince: { args: [pdfPath], options: { executablePath: "evince" } },
   };
 }
 
-async function startOnce({ command, args }, home, { memory }) {
+async function startOnce({ args, options }, home, { memory }) {
   const started = performance.now();
-  const child = spawn(command, args, {
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_CACHE_HOME: join(home, "cache"),
-      XDG_DATA_HOME: join(home, "data"),
-      XDG_CONFIG_HOME: join(home, "config"),
-      LANG: "C.UTF-8",
-      GSETTINGS_BACKEND: "memory",
-      NO_AT_BRIDGE: "1",
-    },
-    stdio: "ignore",
-  });
+  const { child } = startProgram(args, { ...options, home });
   try {
     let windowId;
     const end = Date.now() + 60000;
     while (!windowId) {
-      if (Date.now() > end) throw new Error(`${command}: no window`);
+      if (Date.now() > end) throw new Error(`${child.spawnfile}: no window`);
       windowId = await visibleWindow(child.pid);
       if (!windowId) await sleep(10);
     }
     for (;;) {
       const shown = sheetInk(await capture(windowId));
       if (shown.paper > 0.1 && shown.ink > 0.001) break;
-      if (Date.now() > end) throw new Error(`${command}: no page drawn`);
+      if (Date.now() > end) throw new Error(`${child.spawnfile}: no page drawn`);
       await sleep(10);
     }
     const pageMs = performance.now() - started;
@@ -121,7 +92,7 @@ async function startOnce({ command, args }, home, { memory }) {
     }
     return { pageMs, pssMiB };
   } finally {
-    for (const member of descendants(child.pid).reverse()) {
+    for (const member of processTree(child.pid).reverse()) {
       try {
         process.kill(member, "SIGKILL");
       } catch {
