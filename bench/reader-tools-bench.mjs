@@ -20,7 +20,7 @@ import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
 import { characterErrorRate, flat } from "./lib/character-error.mjs";
-import { readerOcrTool } from "./lib/reader-ocr-tool.mjs";
+import { pageRecognition, readerOcrTool } from "./lib/reader-ocr-tool.mjs";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
 import { OCR_LINES, picturePdf, writeOcrPicture } from "../tests/fixtures/make-reader-tools-fixtures.mjs";
@@ -68,18 +68,7 @@ async function browserRuns(page, picture) {
   const times = [];
   let text = "";
   for (let index = 0; index < runs; index += 1) {
-    const result = await page.evaluate(async (base64) => {
-      const { recognizePicture } = await import("./ocr-run.js");
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-      const canvas = document.createElement("canvas");
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
-      canvas.getContext("2d", { alpha: false }).drawImage(bitmap, 0, 0);
-      const started = performance.now();
-      const recognised = await recognizePicture(window.Tesseract, canvas);
-      return { ms: performance.now() - started, text: recognised, size: [canvas.width, canvas.height] };
-    }, data);
+    const result = await pageRecognition(page, data);
     times.push(result.ms);
     text = result.text;
   }

@@ -10,7 +10,7 @@ import { gunzipSync } from "node:zlib";
 
 import { characterErrorRate } from "../lib/character-error.mjs";
 import { treeCpuTicks } from "../lib/process-tree.mjs";
-import { readerOcrTool } from "../lib/reader-ocr-tool.mjs";
+import { pageRecognition, readerOcrTool } from "../lib/reader-ocr-tool.mjs";
 import { launchBrowser } from "../../tests/lib/browser.mjs";
 import { startServer } from "../../tests/lib/serve.mjs";
 import { OCR_LINES, picturePdf, writeOcrPicture } from "../../tests/fixtures/make-reader-tools-fixtures.mjs";
@@ -20,30 +20,6 @@ const run = promisify(execFile);
 const LINES = Array.from({ length: 30 }, (unused, index) => OCR_LINES[index % OCR_LINES.length]);
 const REFERENCE = LINES.join("\n");
 const SHIPPED_MODEL = new URL("../../node_modules/@tesseract.js-data/spa/4.0.0_best_int/spa.traineddata.gz", import.meta.url);
-
-// One recognition through the page's module; `core` replaces the chosen core file.
-async function inPage(page, pictureBase64, core) {
-  return page.evaluate(
-    async ({ base64, core }) => {
-      const { recognizePicture } = await import("./ocr-run.js");
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-      const canvas = document.createElement("canvas");
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
-      canvas.getContext("2d", { alpha: false }).drawImage(bitmap, 0, 0);
-      let engine = window.Tesseract;
-      if (core) {
-        const corePath = new URL(core, location.href).href;
-        engine = { createWorker: (language, mode, options) => window.Tesseract.createWorker(language, mode, { ...options, corePath }) };
-      }
-      const started = performance.now();
-      const text = await recognizePicture(engine, canvas);
-      return { ms: performance.now() - started, text };
-    },
-    { base64: pictureBase64, core },
-  );
-}
 
 async function native(picture, tessdata) {
   const started = performance.now();
@@ -110,8 +86,8 @@ export async function ocrRows(folder, { rounds }) {
       return coreFile(hasWasmSimd());
     });
     const steps = {
-      chosen: () => inPage(page, base64, null),
-      plain: () => inPage(page, base64, "vendor/ocr/tesseract-core-lstm.wasm.js"),
+      chosen: () => pageRecognition(page, base64),
+      plain: () => pageRecognition(page, base64, "vendor/ocr/tesseract-core-lstm.wasm.js"),
       native: () => native(picture, tessdata),
     };
     for (let round = 0; round < rounds; round++) {
