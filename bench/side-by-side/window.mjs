@@ -27,17 +27,23 @@ async function textPdf(path) {
   writeFileSync(path, await pdf.save());
 }
 
-// Proportional set size of the whole process tree, in MiB.
-function treePss(pid) {
-  let kib = 0;
+// Memory of the whole process tree, in MiB: PSS (shared pages divided among
+// the processes using them, so it moves with whatever else runs on the machine)
+// and USS (pages of the tree's own, which does not).
+function treeMemory(pid) {
+  let pss = 0;
+  let uss = 0;
   for (const member of processTree(pid)) {
     try {
-      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${member}/smaps_rollup`, "utf8"))[1]);
+      const rollup = readFileSync(`/proc/${member}/smaps_rollup`, "utf8");
+      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)[1]);
+      pss += field("Pss");
+      uss += field("Private_Clean") + field("Private_Dirty");
     } catch {
       // gone meanwhile
     }
   }
-  return kib / 1024;
+  return { pss: pss / 1024, uss: uss / 1024 };
 }
 
 async function visibleWindow(pid) {
@@ -85,12 +91,12 @@ async function startOnce({ args, options }, home, { memory }) {
       await sleep(10);
     }
     const pageMs = performance.now() - started;
-    let pssMiB;
+    let memoryMiB;
     if (memory) {
       await sleep(SETTLE_MS);
-      pssMiB = treePss(child.pid);
+      memoryMiB = treeMemory(child.pid);
     }
-    return { pageMs, pssMiB };
+    return { pageMs, memoryMiB };
   } finally {
     for (const member of processTree(child.pid).reverse()) {
       try {
@@ -109,7 +115,7 @@ export async function windowRows(folder, { rounds, start, memory }) {
   const subjects = programs(pdfPath);
   const names = Object.keys(subjects);
   const kept = Object.fromEntries(names.map((name) => [name, join(folder, `home-${name}`)]));
-  const results = Object.fromEntries(names.map((name) => [name, { first: [], later: [], pss: [] }]));
+  const results = Object.fromEntries(names.map((name) => [name, { first: [], later: [], pss: [], uss: [] }]));
   for (const name of names) {
     mkdirSync(kept[name]);
     await startOnce(subjects[name], kept[name], { memory: false });  // warm-up of the kept HOME
@@ -124,7 +130,10 @@ export async function windowRows(folder, { rounds, start, memory }) {
       }
       const later = await startOnce(subjects[name], kept[name], { memory });
       if (start) results[name].later.push(later.pageMs);
-      if (memory) results[name].pss.push(later.pssMiB);
+      if (memory) {
+        results[name].pss.push(later.memoryMiB.pss);
+        results[name].uss.push(later.memoryMiB.uss);
+      }
     }
   }
   const row = (what, key, unit) => ({
@@ -139,6 +148,10 @@ export async function windowRows(folder, { rounds, start, memory }) {
     rows.push(row("Start to first page in the real window, later start", "later", "ms"));
     rows.push(row("Start to first page, first start (empty profile)", "first", "ms"));
   }
-  if (memory) rows.push(row(`Memory with a ${PAGES}-page text PDF open (PSS of the process tree, ${SETTLE_MS / 1000} s after the first page)`, "pss", "MiB"));
+  if (memory) {
+    const when = `${SETTLE_MS / 1000} s after the first page`;
+    rows.push(row(`Memory with a ${PAGES}-page text PDF open (sum of PSS over the process tree, ${when})`, "pss", "MiB"));
+    rows.push(row(`Memory with a ${PAGES}-page text PDF open (USS, the tree's own pages, ${when})`, "uss", "MiB"));
+  }
   return rows;
 }
