@@ -19,6 +19,8 @@ import { performance } from "node:perf_hooks";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
+import { characterErrorRate, flat } from "./lib/character-error.mjs";
+import { pageRecognition, readerOcrTool } from "./lib/reader-ocr-tool.mjs";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
 import { OCR_LINES, picturePdf, writeOcrPicture } from "../tests/fixtures/make-reader-tools-fixtures.mjs";
@@ -30,23 +32,8 @@ const SHIPPED_MODEL = fileURLToPath(
   new URL("../node_modules/@tesseract.js-data/spa/4.0.0_best_int/spa.traineddata.gz", import.meta.url),
 );
 
-// Whitespace runs count as one space: layout is not what is measured.
-const flat = (text) => text.replace(/\s+/g, " ").trim();
-
-function editDistance(a, b) {
-  let previous = Array.from({ length: b.length + 1 }, (unused, index) => index);
-  for (let i = 1; i <= a.length; i += 1) {
-    const current = [i];
-    for (let j = 1; j <= b.length; j += 1) {
-      current[j] = Math.min(previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] === b[j - 1] ? 0 : 1));
-    }
-    previous = current;
-  }
-  return previous[b.length];
-}
-
 const reference = flat(LINES.join("\n"));
-const errorRate = (text) => editDistance(flat(text), reference) / reference.length;
+const errorRate = (text) => characterErrorRate(text, reference);
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -81,18 +68,7 @@ async function browserRuns(page, picture) {
   const times = [];
   let text = "";
   for (let index = 0; index < runs; index += 1) {
-    const result = await page.evaluate(async (base64) => {
-      const { recognizePicture } = await import("./ocr-run.js");
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-      const canvas = document.createElement("canvas");
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
-      canvas.getContext("2d", { alpha: false }).drawImage(bitmap, 0, 0);
-      const started = performance.now();
-      const recognised = await recognizePicture(window.Tesseract, canvas);
-      return { ms: performance.now() - started, text: recognised, size: [canvas.width, canvas.height] };
-    }, data);
+    const result = await pageRecognition(page, data);
     times.push(result.ms);
     text = result.text;
   }
@@ -104,22 +80,9 @@ async function toolRuns(browser, server, pdfFile) {
   const times = [];
   let text = "";
   for (let index = 0; index < runs; index += 1) {
-    const context = await browser.newContext({ viewport: { width: 1000, height: 780 } });
-    const page = await context.newPage();
-    await page.goto(server.url);
-    await page.setInputFiles("#file", pdfFile);
-    await page.waitForFunction(() => !document.getElementById("extras").hidden);
-    await page.evaluate(() => { document.getElementById("tool-menu").open = true; });
-    const started = performance.now();
-    await page.click("#ocr");
-    await page.waitForFunction(
-      () => document.getElementById("work-status").textContent === "Texto de la página listo para copiar.",
-      null,
-      { timeout: 300000 },
-    );
-    times.push(performance.now() - started);
-    text = await page.inputValue("#recognized");
-    await context.close();
+    let ms;
+    ({ ms, text } = await readerOcrTool(browser, server, pdfFile));
+    times.push(ms);
   }
   return { times, text };
 }
@@ -138,7 +101,7 @@ try {
 
   const { stdout: version } = await run("tesseract", ["--version"]);
   console.log(`Picture: 2480 × 3508 pixels, ${LINES.length} lines, ${reference.length} characters of reference text`);
-  console.log(`Native: ${version.split("\n")[0]}; Chromium: Tesseract.js 5.1.1, LSTM core (no SIMD)`);
+  console.log(`Native: ${version.split("\n")[0]}; Chromium: Tesseract.js 5.1.1, LSTM core chosen by the page (SIMD where supported)`);
 
   server = await startServer();
   browser = await launchBrowser();

@@ -19,10 +19,30 @@ const TEXT = {
   recognitionTooLong: "El OCR tardó demasiado en reconocer la página.",
 };
 
+// The smallest module that uses a SIMD instruction (i8x16.splat): valid only
+// where the engine has WebAssembly SIMD.
+const SIMD_PROBE = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
+]);
+
+function hasWasmSimd() {
+  try {
+    return WebAssembly.validate(SIMD_PROBE);
+  } catch {
+    return false;
+  }
+}
+
+// The SIMD build of the same engine reads the same model about three times as
+// fast; the plain one stays for engines without SIMD.
+function coreFile(simd) {
+  return simd ? "vendor/ocr/tesseract-core-simd-lstm.wasm.js" : "vendor/ocr/tesseract-core-lstm.wasm.js";
+}
+
 // Same origin, under the run token: addressed from this module's own URL.
 const ENGINE_FILES = {
   workerPath: new URL("vendor/ocr/worker.min.js", import.meta.url).href,
-  corePath: new URL("vendor/ocr/tesseract-core-lstm.wasm.js", import.meta.url).href,
+  corePath: new URL(coreFile(hasWasmSimd()), import.meta.url).href,
   // The engine appends "/spa.traineddata" itself.
   langPath: new URL("vendor/ocr", import.meta.url).href,
 };
@@ -127,4 +147,4 @@ async function recognizePicture(engine, picture, { report = () => {}, signal } =
   }
 }
 
-export { RECOGNITION_LIMIT_MS, START_LIMIT_MS, recognizePicture, untilAborted };
+export { RECOGNITION_LIMIT_MS, START_LIMIT_MS, coreFile, hasWasmSimd, recognizePicture, untilAborted };

@@ -24,6 +24,7 @@ Status startServing(Serving& serving, CleanupStack& cleanups, const std::string&
         .startFile = serving.startFile,
         .droppedFiles = serving.droppedFiles,
         .findAsset = assets::find,
+        .programImage = ProgramImage::open(),
         .limits = {},
     };
     FOLVENTO_ASSIGN_OR_RETURN(serving.assetServer,

@@ -33,6 +33,8 @@ function libraryFiles(modules) {
     ["vendor/ocr/worker.min.js.LICENSE.txt", "tesseract.js/dist/worker.min.js.LICENSE.txt"],
     ["vendor/ocr/tesseract.js.LICENSE.txt", "tesseract.js/LICENSE.md"],
     ["vendor/ocr/tesseract-core-lstm.wasm.js", "tesseract.js-core/tesseract-core-lstm.wasm.js"],
+    // The same engine built with WebAssembly SIMD, taken where the browser has it.
+    ["vendor/ocr/tesseract-core-simd-lstm.wasm.js", "tesseract.js-core/tesseract-core-simd-lstm.wasm.js"],
     ["vendor/ocr/tesseract.js-core.LICENSE.txt", "tesseract.js-core/LICENSE"],
   ].map(([served, source]) => ({ served, source: join(modules, source) }));
   for (const folder of ["cmaps", "standard_fonts"]) {

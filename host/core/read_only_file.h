@@ -31,6 +31,8 @@ public:
     // Reads up to buffer.size() bytes at offset; 0 only at the end of the file.
     Result<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) const;
     void close();
+    // The system's handle, for sending straight from the page cache.
+    std::intptr_t nativeHandle() const { return descriptor_; }
 
 private:
     // A POSIX descriptor or a Windows HANDLE; -1 is "none" for both.

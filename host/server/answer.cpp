@@ -23,6 +23,9 @@ constexpr std::string_view kContentSecurityPolicy =
     "worker-src 'self' blob:; img-src 'self' data: blob:; font-src 'self' data: blob:; object-src 'none'; "
     "base-uri 'none'; frame-ancestors 'none'";
 constexpr std::string_view kDroppedFilePrefix = "soltado/";
+// Below this a tree file goes out with its head in one write from memory; above
+// it, sending from the page cache saves copying it for every answer.
+constexpr std::size_t kSendFromImageBytes = 64 * 1024;
 
 void setBody(Answer& answer, std::vector<BodyPiece> pieces) {
     answer.body().pieces = std::move(pieces);
@@ -74,6 +77,10 @@ void answerTreeFile(std::string relativePath, const ServerConfig& config, Answer
     }
     answer.result(http::status::ok);
     answer.set(http::field::content_type, toBeast(*type));
+    if (bytes->size() >= kSendFromImageBytes && config.programImage) {
+        if (auto offset = config.programImage->offsetOf(*bytes))
+            return setBody(answer, {FileStretch{config.programImage->file(), *offset, bytes->size()}});
+    }
     setBody(answer, {*bytes});
 }
 

@@ -44,9 +44,14 @@ boost::optional<std::pair<AnswerBody::writer::const_buffers_type, bool>> AnswerB
         offsetInPiece_ = text->size();
     } else {
         const auto& stretch = std::get<FileStretch>(piece);
-        if (!chunk_) chunk_ = std::make_unique<std::byte[]>(kFileChunkBytes);
         const auto wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(kFileChunkBytes, stretch.length - offsetInPiece_));
+        // Sized to what is asked (a 4 KiB range needs no 128 KiB block) and not
+        // zero-filled: every byte handed out was just read into it.
+        if (chunkBytes_ < wanted) {
+            chunk_ = std::make_unique_for_overwrite<std::byte[]>(wanted);
+            chunkBytes_ = wanted;
+        }
         auto got = stretch.file->readAt(stretch.offset + offsetInPiece_, {chunk_.get(), wanted});
         // The length was promised in the head; a file that shrank since it was
         // opened cannot keep that promise, so the connection has to end.

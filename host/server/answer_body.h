@@ -51,6 +51,7 @@ struct AnswerBody {
         std::size_t piece_ = 0;
         std::uint64_t offsetInPiece_ = 0;
         std::unique_ptr<std::byte[]> chunk_;
+        std::size_t chunkBytes_ = 0;
     };
 };
 

@@ -160,7 +160,9 @@ std::optional<std::int64_t> parseAsctime(std::string_view text) {
 
 }  // namespace
 
-std::string formatHttpDate(std::int64_t unixSeconds) {
+namespace {
+
+std::string formatClamped(std::int64_t unixSeconds) {
     constexpr std::int64_t kFirst = -62135596800;  // 0001-01-01T00:00:00Z
     constexpr std::int64_t kLast = 253402300799;   // 9999-12-31T23:59:59Z
     unixSeconds = std::clamp(unixSeconds, kFirst, kLast);
@@ -179,6 +181,25 @@ std::string formatHttpDate(std::int64_t unixSeconds) {
                   static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay / 60 % 60),
                   static_cast<long long>(secondOfDay % 60));
     return text;
+}
+
+}  // namespace
+
+std::string formatHttpDate(std::int64_t unixSeconds) {
+    // An answer asks for the time of the answer and the file's time, over and
+    // over within a second; two remembered texts per thread spare the formatting.
+    struct Memo {
+        std::int64_t seconds = 0;
+        std::string text;
+    };
+    thread_local std::array<Memo, 2> memos;
+    thread_local std::size_t nextMemo = 0;
+    for (const Memo& memo : memos)
+        if (!memo.text.empty() && memo.seconds == unixSeconds) return memo.text;
+    Memo& memo = memos[nextMemo];
+    nextMemo = 1 - nextMemo;
+    memo = {unixSeconds, formatClamped(unixSeconds)};
+    return memo.text;
 }
 
 std::optional<std::int64_t> parseHttpDate(std::string_view text) {

@@ -11,6 +11,7 @@
 
 #include "assets/asset_tree.h"
 #include "core/close_request_queue.h"
+#include "core/program_image.h"
 #include "core/served_file.h"
 #include "server/dropped_file_slot.h"
 
@@ -38,6 +39,9 @@ struct ServerConfig {
     std::optional<ServedFile> startFile;
     std::shared_ptr<DroppedFileSlot> droppedFiles;  // null where drops reach the page directly
     AssetLookup findAsset = assets::find;
+    // The program's file, so that large tree files go out from the page cache;
+    // null: they are written from memory.
+    std::shared_ptr<const ProgramImage> programImage;
     ConnectionLimits limits;
 };
 

@@ -1,9 +1,14 @@
 #include "server/session.h"
 
+#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/write.hpp>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <variant>
+
+#include "server/socket_send.h"
 
 namespace folvento::server {
 namespace beast = boost::beast;
@@ -19,21 +24,37 @@ std::int64_t nowUnixSeconds() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::span<const std::byte> bytesOf(const BodyPiece& piece) {
+    if (const auto* bytes = std::get_if<std::span<const std::byte>>(&piece)) return *bytes;
+    const auto& text = std::get<std::string>(piece);
+    return std::as_bytes(std::span(text));
+}
+
+// One sendfile call at most this much, so that other connections get their turn.
+constexpr std::uint64_t kFileSendSlice = 1024 * 1024;
+// A stretch this short (the 4 KiB ranges a viewer asks for) is read into the
+// session's own block and goes out with the head in one call; sending it from
+// the page cache costs more in the kernel than the copy saves.
+constexpr std::size_t kCopiedStretchBytes = 16 * 1024;
+
 }  // namespace
 
 Session::Session(boost::asio::ip::tcp::socket socket, const ServerConfig& config)
-    : stream_(std::move(socket)), config_(config) {}
+    : stream_(std::move(socket)), config_(config), stallTimer_(stream_.get_executor()) {}
 
 void Session::run() {
     beast::error_code ignored;
     // Head and first chunk go out in one write, but later small answers on a
     // kept-alive connection should not wait for the peer's delayed ACK.
     stream_.socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+    // The direct writes call the system themselves and must never block the thread.
+    stream_.socket().non_blocking(true, ignored);
     doReadHeader();
 }
 
 void Session::stop() {
     stopped_ = true;
+    stallTimer_.cancel();
     stream_.close();
 }
 
@@ -68,7 +89,7 @@ void Session::answer() {
     answer_->keep_alive(request.keep_alive());
     parser_.reset();
     serializer_.emplace(*answer_);
-    doWrite();
+    startDirectWrite();
 }
 
 void Session::answerHeadTooLarge() {
@@ -76,19 +97,10 @@ void Session::answerHeadTooLarge() {
     answer_.emplace(headTooLargeAnswer(nowUnixSeconds()));
     serializer_.emplace(*answer_);
     closeAfterWrite_ = true;
-    doWrite();
+    startDirectWrite();
 }
 
-void Session::doWrite() {
-    // A deadline per piece written: slow readers are fine, stalled ones are not.
-    stream_.expires_after(config_.limits.writeStallLimit);
-    http::async_write_some(stream_, *serializer_, beast::bind_front_handler(&Session::onWrite, shared_from_this()));
-}
-
-void Session::onWrite(beast::error_code ec, std::size_t) {
-    // A reader that went away is not an error of ours.
-    if (ec || stopped_) return doClose();
-    if (!serializer_->is_done()) return doWrite();
+void Session::finishAnswer() {
     if (closeAfterWrite_) return doDrainAndClose();
     const bool last = answer_->need_eof();
     serializer_.reset();
@@ -114,6 +126,123 @@ void Session::drainSome() {
         if (ec || self->stopped_) return self->doClose();
         self->drainSome();
     });
+}
+
+void Session::startDirectWrite() {
+    // Beast writes the head as it always does, only into a string of ours.
+    head_.clear();
+    segment_ = 0;
+    sentInSegment_ = 0;
+    copiedSegment_ = 0;  // never a file: segment 0 is the head
+    serializer_->split(true);
+    beast::error_code ec;
+    while (!ec && !serializer_->is_header_done()) {
+        serializer_->next(ec, [this](beast::error_code&, const auto& buffers) {
+            for (const auto buffer : beast::buffers_range_ref(buffers))
+                head_.append(static_cast<const char*>(buffer.data()), buffer.size());
+            serializer_->consume(beast::buffer_bytes(buffers));
+        });
+    }
+    if (ec) return doClose();
+    continueDirectWrite();
+}
+
+std::uint64_t Session::segmentLength(std::size_t segment) const {
+    if (segment == 0) return head_.size();
+    const BodyPiece& piece = answer_->body().pieces[segment - 1];
+    if (const auto* stretch = std::get_if<FileStretch>(&piece)) return stretch->length;
+    return bytesOf(piece).size();
+}
+
+void Session::continueDirectWrite() {
+    if (stopped_) return;
+    const auto socket = static_cast<std::intptr_t>(stream_.socket().native_handle());
+    const auto& pieces = answer_->body().pieces;
+    const std::size_t segments = pieces.size() + 1;  // the head, then the body
+    auto stretchOf = [&](std::size_t segment) {
+        return segment == 0 ? nullptr : std::get_if<FileStretch>(&pieces[segment - 1]);
+    };
+    auto isSentFromFile = [&](std::size_t segment) {
+        const auto* stretch = stretchOf(segment);
+        return stretch != nullptr && stretch->length > kCopiedStretchBytes;
+    };
+    for (;;) {
+        while (segment_ < segments && sentInSegment_ >= segmentLength(segment_)) {
+            ++segment_;
+            sentInSegment_ = 0;
+        }
+        if (segment_ == segments) return finishAnswer();
+
+        Result<std::size_t> sent = std::size_t{0};
+        if (isSentFromFile(segment_)) {
+            const auto& stretch = *stretchOf(segment_);
+            const auto slice = static_cast<std::size_t>(std::min(kFileSendSlice, stretch.length - sentInSegment_));
+            sent = sendFileStretch(socket, *stretch.file, stretch.offset + sentInSegment_, slice);
+        } else {
+            // The head and the bytes that follow it in memory go out in one call,
+            // with at most one short stretch of a file copied in.
+            std::array<std::span<const std::byte>, kMaxSendParts> parts;
+            std::size_t count = 0;
+            std::size_t next = segment_;
+            bool copied = false;
+            for (; next < segments && count < kMaxSendParts && !isSentFromFile(next); ++next) {
+                std::span<const std::byte> bytes;
+                if (const auto* stretch = stretchOf(next)) {
+                    if (copied) break;
+                    copied = true;
+                    if (!copyStretch(next, *stretch)) return doClose();
+                    bytes = std::span<const std::byte>(copied_.get(), stretch->length);
+                } else {
+                    bytes = next == 0 ? std::as_bytes(std::span(head_)) : bytesOf(pieces[next - 1]);
+                }
+                if (next == segment_) bytes = bytes.subspan(sentInSegment_);
+                if (!bytes.empty()) parts[count++] = bytes;
+            }
+            sent = sendBytes(socket, std::span(parts).first(count), next < segments);
+        }
+        // A reader that went away, or a file that shrank: the connection ends.
+        if (!sent) return doClose();
+        if (*sent == 0) return waitUntilWritable();
+        // Spread what was taken over the segments it covered.
+        for (std::uint64_t left = *sent; left > 0;) {
+            const std::uint64_t taken = std::min(left, segmentLength(segment_) - sentInSegment_);
+            sentInSegment_ += taken;
+            left -= taken;
+            if (left > 0) {
+                ++segment_;
+                sentInSegment_ = 0;
+            }
+        }
+    }
+}
+
+bool Session::copyStretch(std::size_t segment, const FileStretch& stretch) {
+    // Already read while an earlier call sent part of it.
+    if (copiedSegment_ == segment) return true;
+    if (!copied_) copied_ = std::make_unique_for_overwrite<std::byte[]>(kCopiedStretchBytes);
+    std::size_t have = 0;
+    while (have < stretch.length) {
+        auto got = stretch.file->readAt(stretch.offset + have, {copied_.get() + have, stretch.length - have});
+        // The length was promised in the head: a file that shrank ends the connection.
+        if (!got || *got == 0) return false;
+        have += *got;
+    }
+    copiedSegment_ = segment;
+    return true;
+}
+
+void Session::waitUntilWritable() {
+    // The same stall limit as the other writes: a reader that takes nothing loses the connection.
+    stallTimer_.expires_after(config_.limits.writeStallLimit);
+    stallTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (!ec) self->stream_.socket().cancel();
+    });
+    stream_.socket().async_wait(boost::asio::ip::tcp::socket::wait_write,
+                                [self = shared_from_this()](beast::error_code ec) {
+                                    self->stallTimer_.cancel();
+                                    if (ec || self->stopped_) return self->doClose();
+                                    self->continueDirectWrite();
+                                });
 }
 
 void Session::doClose() {

@@ -2,6 +2,7 @@
 // One connection of the asset server: reads requests one after another on a
 // kept-alive connection and writes each answer, within the connection limits.
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -10,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "server/answer.h"
 #include "server/server_config.h"
@@ -31,10 +33,17 @@ private:
     void onReadBody(boost::beast::error_code ec, std::size_t bytes);
     void answer();
     void answerHeadTooLarge();
-    void doWrite();
-    void onWrite(boost::beast::error_code ec, std::size_t bytes);
     void doDrainAndClose();
     void drainSome();
+    // Beast writes the head into a string; the head and body then go out in as
+    // few calls as can be: bytes in memory gathered, files from the page cache.
+    void startDirectWrite();
+    std::uint64_t segmentLength(std::size_t segment) const;
+    // Reads a short file stretch into copied_; false when the file ended early.
+    bool copyStretch(std::size_t segment, const FileStretch& stretch);
+    void continueDirectWrite();
+    void waitUntilWritable();
+    void finishAnswer();
     void doClose();
 
     boost::beast::tcp_stream stream_;
@@ -44,6 +53,12 @@ private:
     std::optional<Answer> answer_;
     // Refers to answer_, so it is emplaced after it and reset before it.
     std::optional<boost::beast::http::serializer<false, AnswerBody>> serializer_;
+    std::string head_;
+    std::size_t segment_ = 0;  // 0: the head; then the body's pieces
+    std::uint64_t sentInSegment_ = 0;
+    std::unique_ptr<std::byte[]> copied_;  // one short file stretch, read once per answer
+    std::size_t copiedSegment_ = 0;
+    boost::asio::steady_timer stallTimer_;
     bool stopped_ = false;
     bool closeAfterWrite_ = false;
 };

@@ -4,7 +4,14 @@
 import assert from "node:assert/strict";
 import { getEventListeners } from "node:events";
 import { afterEach, beforeEach, describe, mock, test } from "node:test";
-import { RECOGNITION_LIMIT_MS, START_LIMIT_MS, recognizePicture, untilAborted } from "../../web/ocr-run.js";
+import {
+  RECOGNITION_LIMIT_MS,
+  START_LIMIT_MS,
+  coreFile,
+  hasWasmSimd,
+  recognizePicture,
+  untilAborted,
+} from "../../web/ocr-run.js";
 
 const ENGINE_FAILED = "El motor OCR no pudo leer esta página. Puedes volver a intentarlo.";
 const START_TOO_LONG = "El OCR tardó demasiado en iniciarse. Los demás controles ya están disponibles.";
@@ -72,6 +79,19 @@ function start(standIn, signal) {
 beforeEach(() => mock.timers.enable({ apis: ["setTimeout"] }));
 afterEach(() => mock.timers.reset());
 
+describe("the engine core", () => {
+  test("falls back to the plain core where SIMD modules do not validate or WebAssembly fails", (t) => {
+    assert.equal(coreFile(false), "vendor/ocr/tesseract-core-lstm.wasm.js");
+    assert.equal(coreFile(true), "vendor/ocr/tesseract-core-simd-lstm.wasm.js");
+    t.mock.method(WebAssembly, "validate", () => false);
+    assert.equal(hasWasmSimd(), false);
+    WebAssembly.validate.mock.mockImplementation(() => {
+      throw new TypeError("no WebAssembly");
+    });
+    assert.equal(hasWasmSimd(), false);
+  });
+});
+
 describe("a recognition that works", () => {
   test("asks for Spanish, LSTM only, the shipped files and no browser storage", async () => {
     const standIn = standInEngine();
@@ -80,7 +100,9 @@ describe("a recognition that works", () => {
     assert.deepEqual(standIn.state.created, [["spa", 1]]);
     const { workerPath, corePath, langPath, workerBlobURL, gzip, cacheMethod, logger, errorHandler } = standIn.state.options;
     assert.match(workerPath, /^file:.*\/web\/vendor\/ocr\/worker\.min\.js$/);
-    assert.match(corePath, /\/web\/vendor\/ocr\/tesseract-core-lstm\.wasm\.js$/);
+    // Node's engine has WebAssembly SIMD, so the SIMD build of the core is chosen.
+    assert.equal(hasWasmSimd(), true);
+    assert.match(corePath, /\/web\/vendor\/ocr\/tesseract-core-simd-lstm\.wasm\.js$/);
     assert.match(langPath, /\/web\/vendor\/ocr$/, "the language folder has no trailing slash");
     assert.deepEqual([workerBlobURL, gzip, cacheMethod], [false, false, "none"]);
     assert.equal(typeof logger, "function");

@@ -323,7 +323,8 @@ describe("OCR through a stand-in engine", () => {
       mode: 1,
       options: {
         workerPath: new URL("vendor/ocr/worker.min.js", base).href,
-        corePath: new URL("vendor/ocr/tesseract-core-lstm.wasm.js", base).href,
+        // Chromium has WebAssembly SIMD: the SIMD build of the core.
+        corePath: new URL("vendor/ocr/tesseract-core-simd-lstm.wasm.js", base).href,
         langPath: new URL("vendor/ocr", base).href,
         workerBlobURL: false,
         gzip: false,

@@ -16,6 +16,7 @@
 #include "platform/linux/host_bridge.h"
 #include "platform/linux/navigation_policy.h"
 #include "platform/linux/print_to_file.h"
+#include "platform/linux/software_gl.h"
 #include "platform/linux/stored_data.h"
 #include "platform/linux/web_context.h"
 #include "platform/linux/window_placement.h"
@@ -130,6 +131,10 @@ WebKitWebView* GtkBrowserWindow::createView(WebKitWebContext* context) {
     // more than they draw, so the CPU costs little. Recheck on a newer WebKit.
     webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
     linux_gtk::refuseStoredData(settings);
+    // Composited layers cost most of a second of shader compilation at a first
+    // start, and memory, where GL is only emulated on the CPU.
+    if (linux_gtk::glRendersInSoftware())
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     return view;
 }
 

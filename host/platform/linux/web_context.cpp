@@ -26,6 +26,8 @@ Result<GObjectPtr<WebKitWebContext>> createWebContext(const std::filesystem::pat
 
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(dataManager.get()));
     if (!context) return fail("No se pudo crear el contexto del navegador.");
+    // One local document at a time: the smallest memory caches, as a document viewer wants.
+    webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return context;
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "assets/asset_tree.h"
+#include "core/program_image.h"
 #include "server/asset_server.h"
 #include "server/run_token.h"
 #include "test_files.h"
@@ -29,7 +30,7 @@ std::string asText(std::span<const std::byte> bytes) {
 
 class AssetServerTest : public ::testing::Test {
 protected:
-    void startServer(ConnectionLimits limits = {}) {
+    void startServer(ConnectionLimits limits = {}, std::shared_ptr<const ProgramImage> programImage = nullptr) {
         auto listener = LoopbackListener::open();
         ASSERT_TRUE(listener.has_value()) << listener.error().text();
         auto token = drawRunToken();
@@ -42,6 +43,7 @@ protected:
         config.closeRequests = &closeRequests;
         config.startFile = startFile;
         config.limits = limits;
+        config.programImage = std::move(programImage);
         auto created = AssetServer::create(std::move(config), std::move(*listener));
         ASSERT_TRUE(created.has_value()) << created.error().text();
         server = std::move(*created);
@@ -169,6 +171,57 @@ TEST_F(AssetServerTest, the_whole_large_document_arrives_intact) {
     ASSERT_TRUE(answer.has_value());
     ASSERT_EQ(answer->body().size(), kLargeFileBytes);
     EXPECT_TRUE(answer->body() == testing::patternBytes(0, kLargeFileBytes));
+}
+
+TEST_F(AssetServerTest, answers_sent_from_files_arrive_intact_beside_bytes_from_memory) {
+    // Where the system has no page-cache send for sockets (Windows), there is
+    // no program image and every answer goes from memory: the same bytes arrive.
+    auto image = ProgramImage::open();
+    ASSERT_EQ(image != nullptr, ProgramImage::sendsFromFile);
+    const std::vector<std::byte> notInImage(100000, std::byte{7});
+    if (image) {
+        EXPECT_FALSE(image->offsetOf(notInImage).has_value());
+    }
+    startFile = testing::makePatternFile(folder.path() / "doc.pdf", 300000);
+    startServer({}, image);
+    TestConnection connection(address);
+
+    // Large tree files go out from the program's file, small ones from memory.
+    for (const char* file : {"vendor/pdf-worker.min.js", "index.html"}) {
+        SCOPED_TRACE(file);
+        auto bytes = assets::find(file);
+        ASSERT_TRUE(bytes);
+        if (image) {
+            ASSERT_TRUE(image->offsetOf(*bytes).has_value());
+        }
+        ASSERT_TRUE(connection.send(get(file)));
+        auto answer = connection.receive();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->body(), asText(*bytes));
+    }
+
+    // Part heads from memory between stretches of the file, in order.
+    ASSERT_TRUE(connection.send(get("documento", "Range: bytes=0-9,200000-299999\r\n")));
+    auto parts = connection.receive();
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->result(), http::status::partial_content);
+    const std::string& body = parts->body();
+    const auto first = body.find("\r\n\r\n") + 4;
+    EXPECT_EQ(body.substr(first, 10), testing::patternBytes(0, 10));
+    const auto second = body.find("\r\n\r\n", first + 10) + 4;
+    EXPECT_EQ(body.substr(second, 100000), testing::patternBytes(200000, 100000));
+    EXPECT_TRUE(body.ends_with("--\r\n"));
+
+    // A file that shrank cannot keep the promised length: the connection ends short.
+    std::filesystem::resize_file(folder.path() / "doc.pdf", 1000);
+    ASSERT_TRUE(connection.send(get("documento")));
+    EXPECT_LT(connection.receiveRaw(300000, 5s).size(), 300000u);
+    EXPECT_TRUE(connection.waitForClose(2s));
+    // Also for a short range, which is copied rather than sent from the file.
+    TestConnection again(address);
+    ASSERT_TRUE(again.send(get("documento", "Range: bytes=2000-2099\r\n")));
+    EXPECT_FALSE(again.receive(false, 2s).has_value());
+    EXPECT_TRUE(again.waitForClose(2s));
 }
 
 // Each connection is watched on its own thread, so that every close is timed where it happens.

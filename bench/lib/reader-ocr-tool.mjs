@@ -1,0 +1,51 @@
+// The reader's OCR in Chromium, for the benchmarks: the tool "Extraer texto de
+// esta página" pressed as a user would, and one recognition through the page's module.
+
+// The tool, timed until its status says done: { ms, text }.
+export async function readerOcrTool(browser, server, pdfFile) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 780 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.setInputFiles("#file", pdfFile);
+    await page.waitForFunction(() => !document.getElementById("extras").hidden);
+    await page.evaluate(() => { document.getElementById("tool-menu").open = true; });
+    const started = performance.now();
+    await page.click("#ocr");
+    await page.waitForFunction(
+      () => document.getElementById("work-status").textContent === "Texto de la página listo para copiar.",
+      null,
+      { timeout: 300000 },
+    );
+    const ms = performance.now() - started;
+    return { ms, text: await page.inputValue("#recognized") };
+  } finally {
+    await context.close();
+  }
+}
+
+// One recognition of a PNG picture (Base64) through the served page's own
+// module, drawn into a canvas at its full size: { ms, text }. `core`, when
+// given, replaces the core file the page chooses.
+export async function pageRecognition(page, pictureBase64, core = null) {
+  return page.evaluate(
+    async ({ base64, core }) => {
+      const { recognizePicture } = await import("./ocr-run.js");
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+      const canvas = document.createElement("canvas");
+      canvas.width = bitmap.width;
+      canvas.height = bitmap.height;
+      canvas.getContext("2d", { alpha: false }).drawImage(bitmap, 0, 0);
+      let engine = window.Tesseract;
+      if (core) {
+        const corePath = new URL(core, location.href).href;
+        engine = { createWorker: (language, mode, options) => window.Tesseract.createWorker(language, mode, { ...options, corePath }) };
+      }
+      const started = performance.now();
+      const text = await recognizePicture(engine, canvas);
+      return { ms: performance.now() - started, text };
+    },
+    { base64: pictureBase64, core },
+  );
+}
