@@ -13,24 +13,6 @@ Result<CopyFile> CopyFile::createNew(const std::filesystem::path& path) {
     return CopyFile(descriptor, path);
 }
 
-CopyFile::CopyFile(CopyFile&& other) noexcept : descriptor_(other.descriptor_), path_(std::move(other.path_)) {
-    other.descriptor_ = -1;
-}
-
-CopyFile& CopyFile::operator=(CopyFile&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) ::close(static_cast<int>(descriptor_));
-        descriptor_ = other.descriptor_;
-        path_ = std::move(other.path_);
-        other.descriptor_ = -1;
-    }
-    return *this;
-}
-
-CopyFile::~CopyFile() {
-    if (descriptor_ >= 0) ::close(static_cast<int>(descriptor_));
-}
-
 Status CopyFile::writeAt(std::int64_t offset, std::span<const std::byte> bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {

@@ -15,19 +15,6 @@ Result<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {
     return ReadOnlyFile(descriptor);
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = -1; }
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        descriptor_ = other.descriptor_;
-        other.descriptor_ = -1;
-    }
-    return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() { close(); }
-
 void ReadOnlyFile::close() {
     if (descriptor_ >= 0) ::close(static_cast<int>(descriptor_));
     descriptor_ = -1;
