@@ -20,7 +20,7 @@ cxxflags="$(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   "-DCMAKE_CXX_FLAGS=$cppflags $cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" >&2
-cmake --build "$build" --target FolventoPDF -j "$(nproc)" >&2
+cmake --build "$build" --target FolventoPDF folvento-portapapeles -j "$(nproc)" >&2
 
 version="$("$build/bin/FolventoPDF" --version | awk '{print $NF}')"
 [[ "$version" =~ ^[0-9]+(\.[0-9]+)*$ ]] || { echo "package: unexpected version «$version»" >&2; exit 1; }
@@ -30,7 +30,7 @@ package="folvento-pdf_${version}_${architecture}.deb"
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" >/dev/null
-strip --remove-section=.comment --remove-section=.note --strip-unneeded "$stage/usr/bin/FolventoPDF"
+strip --remove-section=.comment --remove-section=.note --strip-unneeded "$stage/usr/bin/FolventoPDF" "$stage/usr/bin/folvento-portapapeles"
 
 doc="$stage/usr/share/doc/folvento-pdf"
 install -m 0644 "$root/desktop/copyright" "$doc/copyright"
@@ -38,7 +38,7 @@ install -m 0644 "$root/desktop/copyright" "$doc/copyright"
 date="$(git -C "$root" log -1 --format=%cD 2>/dev/null || date -R)"
 printf 'folvento-pdf (%s) stable; urgency=medium\n\n  * Versión %s.\n\n -- %s  %s\n' \
   "$version" "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
-gzip -9n "$stage/usr/share/man/man1/FolventoPDF.1"
+gzip -9n "$stage/usr/share/man/man1/FolventoPDF.1" "$stage/usr/share/man/man1/folvento-portapapeles.1"
 find "$stage" -type d -exec chmod 0755 {} +
 find "$stage" -type f -exec chmod 0644 {} +
 chmod 0755 "$stage/usr/bin/FolventoPDF"
@@ -48,7 +48,7 @@ shlibs="$(mktemp -d)"
 trap 'rm -rf "$stage" "$shlibs"' EXIT
 mkdir "$shlibs/debian"
 printf 'Source: folvento-pdf\n\nPackage: folvento-pdf\nArchitecture: any\n' >"$shlibs/debian/control"
-depends="$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/FolventoPDF" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
+depends="$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/FolventoPDF" "$stage/usr/bin/folvento-portapapeles" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$depends" ] || { echo "package: no runtime dependencies found" >&2; exit 1; }
 
 mkdir -p "$stage/DEBIAN"

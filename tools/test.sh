@@ -30,10 +30,16 @@ count_node() {
   passed=$((passed + ${ok:-0})); failed=$((failed + ${bad:-1}))
 }
 run_suite() {  # name, counter, command...
-  local name=$1 counter=$2; shift 2
+  local name=$1 counter=$2 status before=$failed; shift 2
   echo "== $name"
   "$@" 2>&1 | tee "$logs/$name.log"
+  status=${PIPESTATUS[0]}
   "$counter" "$logs/$name.log"
+  # A failed hook or a crashed runner counts no failed test, yet the suite failed.
+  if [ "$status" -ne 0 ] && [ "$failed" -eq "$before" ]; then
+    echo "test.sh: $name ended with status $status"
+    failed=$((failed + 1))
+  fi
 }
 
 cd "$root"
