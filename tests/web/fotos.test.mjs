@@ -145,9 +145,21 @@ describe("photos to an A4 PDF", () => {
     const buttonOf = (item, label) => page.locator("#photoList li").nth(item).getByRole("button", { name: label, exact: true });
     assert.equal(await buttonOf(0, "Subir").isDisabled(), true);
     assert.equal(await buttonOf(1, "Bajar").isDisabled(), true);
-    await buttonOf(0, "Bajar").click();
+    // The list is rebuilt at each press; the focus follows the photo, so a
+    // keyboard user can go on where they were.
+    const focused = () =>
+      page.evaluate(() => {
+        const active = document.activeElement;
+        const row = active.closest("#photoList li");
+        return row ? [[...row.parentElement.children].indexOf(row), active.textContent] : active.id;
+      });
+    await buttonOf(0, "Bajar").focus();
+    await page.keyboard.press("Enter");
     assert.deepEqual(await captions(), ["1. alta.png", "2. mitad-transparente.png"]);
+    // Now last, its "Bajar" is off: the focus takes a usable button of it.
+    assert.deepEqual(await focused(), [1, "Subir"]);
     await buttonOf(1, "Girar").click();
+    assert.deepEqual(await focused(), [1, "Girar"]);
     assert.match(await page.locator("#photoList img").nth(1).getAttribute("style"), /rotate\(90deg\)/);
 
     await page.fill("#pdfName", " viaje.PDF ");
@@ -180,8 +192,10 @@ describe("photos to an A4 PDF", () => {
 
     // The list stays; removing empties it and disables the button again.
     await buttonOf(0, "Quitar").click();
+    assert.deepEqual(await focused(), [0, "Quitar"]);
     await buttonOf(0, "Quitar").click();
     assert.equal(await page.locator("#photoList li").count(), 0);
+    assert.equal(await focused(), "photos");
     assert.equal(await page.locator("#savePdf").isDisabled(), true);
     await tool.close();
   });

@@ -387,6 +387,8 @@ describe("the sheet list", () => {
     assert.deepEqual(await shown(), { heading: "Página 2 de 3", pages: ["Página 1", "Página 2*", "Página 3"], corners: [250, 250], disabled: [] });
     await press(page, "up");
     assert.deepEqual(await shown(), { heading: "Página 1 de 3", pages: ["Página 1*", "Página 2", "Página 3"], corners: [250, 250], disabled: ["up"] });
+    // "Subir página" turned off under the keyboard: the focus moves to its partner.
+    assert.equal(await page.evaluate(() => document.activeElement.id), "down");
     await press(page, "down");
     await page.click("#pages button >> nth=2");
     // Order now: 300 × 200, 250 × 250, 200 × 300.

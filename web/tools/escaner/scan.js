@@ -380,6 +380,9 @@ function move(step) {
   [history[current], history[target]] = [history[target], history[current]];
   current = target;
   redraw();
+  // At either end the pressed button turns off and would drop the focus.
+  const [pressed, other] = step < 0 ? [el.up, el.down] : [el.down, el.up];
+  if (pressed.disabled && document.activeElement !== other) other.focus();
 }
 
 function removeSheet() {

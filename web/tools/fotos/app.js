@@ -124,6 +124,8 @@ function releaseCanvas(canvas) {
 
 // ---- Photos to PDF ----
 
+// `onPress` changes the list and gives the position of the photo the user
+// acted on, where the focus follows it.
 function action(label, disabled, onPress) {
   const button = document.createElement("button");
   button.type = "button";
@@ -131,10 +133,21 @@ function action(label, disabled, onPress) {
   button.disabled = disabled;
   button.addEventListener("click", () => {
     if (busy) return;
-    onPress();
+    const position = onPress();
     renderPhotos();
+    focusPhoto(position, label);
   });
   return button;
+}
+
+// The list was rebuilt under the pressed button: the focus goes to the same
+// button of the photo at `position` (the last one after removing the end),
+// else to a usable button of it, else to the picker, instead of being lost.
+function focusPhoto(position, label) {
+  const row = ui.photoList.children[Math.min(position, photos.length - 1)];
+  const buttons = row ? [...row.querySelectorAll("button")] : [];
+  const usable = buttons.filter((button) => !button.disabled);
+  (usable.find((button) => button.textContent === label) ?? usable[0] ?? ui.photos).focus();
 }
 
 function swap(first, second) {
@@ -154,12 +167,22 @@ function renderPhotos() {
     const buttons = document.createElement("div");
     buttons.className = "photo-actions";
     buttons.append(
-      action(TEXT.up, index === 0 || busy, () => swap(index, index - 1)),
-      action(TEXT.down, index === photos.length - 1 || busy, () => swap(index, index + 1)),
-      action(TEXT.turn, busy, () => (entry.angle = (entry.angle + 90) % 360)),
+      action(TEXT.up, index === 0 || busy, () => {
+        swap(index, index - 1);
+        return index - 1;
+      }),
+      action(TEXT.down, index === photos.length - 1 || busy, () => {
+        swap(index, index + 1);
+        return index + 1;
+      }),
+      action(TEXT.turn, busy, () => {
+        entry.angle = (entry.angle + 90) % 360;
+        return index;
+      }),
       action(TEXT.remove, busy, () => {
         photos.splice(photos.indexOf(entry), 1);
         URL.revokeObjectURL(entry.url);
+        return index;
       }),
     );
     body.append(caption, buttons);
