@@ -71,6 +71,8 @@ describe("opening a document", () => {
     assert.equal(width, 1200);
     assert.equal(height, Math.round(595 * (1200 / 842)));
     assert.equal(await page.locator("#next").isDisabled(), false);
+    // Off while the page loaded, the button gets the focus back.
+    await page.waitForFunction(() => document.activeElement.id === "next", null, { timeout: 3000 });
     await close();
   });
 

@@ -294,6 +294,8 @@ describe("PDF pages to images", () => {
     await openPdf(tool, "Informe.pdf");
     await page.click("#next");
     await page.locator("#pageCount", { hasText: "2 de 5" }).waitFor();
+    // Off while the page is drawn, the button gets the focus back after.
+    await page.waitForFunction(() => document.activeElement.id === "next", null, { timeout: 3000 });
     await page.fill("#pages", "3");
     await page.fill("#imageName", "otro nombre");
 

@@ -170,6 +170,8 @@ describe("copies the compressor does not offer", () => {
     );
     assert.equal(tool.downloads.length, 0);
     assert.equal(await tool.page.locator("#run").isDisabled(), false);
+    // Off while it ran, the button gets the keyboard's focus back.
+    await tool.page.waitForFunction(() => document.activeElement.id === "run", null, { timeout: 3000 });
     await tool.close();
   });
 

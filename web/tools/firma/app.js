@@ -3,6 +3,7 @@
 // undo them per page, and has the writer put them into a new PDF.
 
 import { transfer } from "../../device.js";
+import { keepingFocus } from "../../keep-focus.js";
 import { openDocument } from "../../pdf-engine.js";
 import { exportPDF } from "./export.js";
 import {
@@ -636,8 +637,10 @@ function start() {
   setUpPad();
   ui.date.value = localToday();
   on(ui.pdf, "change", openFile);
-  on(ui.previous, "click", () => state.pageNumber > 1 && showPage(state.pageNumber - 1));
-  on(ui.next, "click", () => state.doc && state.pageNumber < state.doc.numPages && showPage(state.pageNumber + 1));
+  on(ui.previous, "click", () => keepingFocus(ui.previous, async () => state.pageNumber > 1 && showPage(state.pageNumber - 1), ui.next));
+  on(ui.next, "click", () =>
+    keepingFocus(ui.next, async () => state.doc && state.pageNumber < state.doc.numPages && showPage(state.pageNumber + 1), ui.previous),
+  );
   for (const mode of MODES) on(ui.modeButtons[mode], "click", () => setMode(mode));
   on(ui.preview, "click", onPreviewClick);
   on(ui.preview, "keydown", onPreviewKey);
@@ -658,7 +661,7 @@ function start() {
   on(ui.filename, "input", () => {
     ui.download.download = downloadName(ui.filename.value);
   });
-  on(ui.save, "click", prepare);
+  on(ui.save, "click", () => keepingFocus(ui.save, prepare));
   on(ui.shareCopy, "click", shareCopy);
   on(window, "pagehide", teardown);
   setMode("text");

@@ -3,6 +3,7 @@
 // in one ZIP. The two sides work independently, each one job at a time.
 
 import { transfer } from "../../device.js";
+import { keepingFocus } from "../../keep-focus.js";
 import { canvasSide } from "../../transfer-rules.js";
 import { fileBase, fit, selectedPages } from "./pdf-utils.js";
 
@@ -335,12 +336,12 @@ async function previewPage() {
   }
 }
 
-function turnPage(step) {
+async function turnPage(step) {
   if (previewing || !pdf) return;
   const target = page + step;
   if (target < 1 || target > pdf.numPages) return;
   page = target;
-  previewPage();
+  await previewPage();
 }
 
 async function closeDocument() {
@@ -464,9 +465,9 @@ function showPanel(photoSide) {
 ui.toPdf.addEventListener("click", () => showPanel(true));
 ui.toPhotos.addEventListener("click", () => showPanel(false));
 ui.photos.addEventListener("change", addPhotos);
-ui.savePdf.addEventListener("click", savePdf);
+ui.savePdf.addEventListener("click", () => keepingFocus(ui.savePdf, savePdf));
 ui.pdfFile.addEventListener("change", openPdf);
-ui.prev.addEventListener("click", () => turnPage(-1));
-ui.next.addEventListener("click", () => turnPage(1));
-ui.saveImages.addEventListener("click", saveImages);
+ui.prev.addEventListener("click", () => keepingFocus(ui.prev, () => turnPage(-1), ui.next));
+ui.next.addEventListener("click", () => keepingFocus(ui.next, () => turnPage(1), ui.prev));
+ui.saveImages.addEventListener("click", () => keepingFocus(ui.saveImages, saveImages));
 pdfControls();

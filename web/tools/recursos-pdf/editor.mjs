@@ -4,6 +4,7 @@
 
 import { openDocument } from "../../pdf-engine.js";
 import { transfer } from "../../device.js";
+import { keepingFocus } from "../../keep-focus.js";
 import { canvasSide, saveReportText } from "../../transfer-rules.js";
 import {
   addedTurn,
@@ -366,7 +367,7 @@ async function compress() {
 function start() {
   const job = state.mode === "ordenar" ? arrange : compress;
   elements.file.addEventListener("change", () => busy(openFile));
-  elements.run.addEventListener("click", () => busy(job));
+  elements.run.addEventListener("click", () => keepingFocus(elements.run, () => busy(job)));
   window.addEventListener(HOST_DOWNLOAD_EVENT, addSaveReport);
   settleControls();
 }
