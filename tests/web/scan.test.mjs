@@ -432,6 +432,8 @@ describe("the PDF", () => {
     await press(page, "save");
     const download = await downloaded;
     await page.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.ready);
+    // Locked while the PDF was made, the button gets the focus back.
+    await page.waitForFunction(() => document.activeElement.id === "save", null, { timeout: 3000 });
     assert.equal(download.suggestedFilename(), "Contrato-2024.pdf");
     const file = path.join(work, "scan.pdf");
     await download.saveAs(file);

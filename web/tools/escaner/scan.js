@@ -3,6 +3,7 @@
 // the sheets go onto A4 pages of one PDF that leaves through `transfer`.
 
 import { transfer } from "../../device.js";
+import { keepingFocus } from "../../keep-focus.js";
 import { detect, enhance, full, valid, warp } from "./geometry.js";
 
 const TEXT = {
@@ -517,7 +518,7 @@ function wire() {
   on(el.corners, "pointerdown", grabCorner);
   on(el.corners, "pointermove", dragCorner);
   on(el.corners, "lostpointercapture", releaseCorner);
-  for (const action of ["save", "share", "print"]) on(el[action], "click", () => finish(action));
+  for (const action of ["save", "share", "print"]) on(el[action], "click", () => keepingFocus(el[action], () => finish(action)));
   on(window, "pagehide", (event) => {
     closeCamera();
     // A page kept for going back keeps its listeners; any other is gone for good.
