@@ -402,6 +402,7 @@ describe("the sheet list", () => {
     await press(page, "remove");
     assert.deepEqual(await Promise.all(["edit", "output"].map((id) => hidden(page, id))), [true, true]);
     assert.equal(await page.locator("#pages li").count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "photos");
   });
 });
 

@@ -391,6 +391,9 @@ function removeSheet() {
   history.splice(current, 1);
   current = clamp(current, 0, Math.max(0, history.length - 1));
   showEditor();
+  // With the last sheet the editor hides around the pressed button; the
+  // focus goes to adding photos instead of being lost.
+  if (history.length === 0 && [el.remove, document.body].includes(document.activeElement)) el.photos.focus();
 }
 
 function choosePage(event) {
