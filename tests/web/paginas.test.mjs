@@ -231,6 +231,8 @@ describe("extracting", () => {
   test("a name typed after preparing names the download without a new run", async (t) => {
     const page = await openTool(t);
     await prepare(page, { operation: "extract", files: ["diez.pdf"], pages: "1", filename: "primero" });
+    // The form, disabled while it ran, dropped the focus: the new link takes it.
+    assert.equal(await page.evaluate(() => document.activeElement.className), "download");
     const href = await links(page).getAttribute("href");
     assert.equal(await links(page).getAttribute("download"), "primero.pdf");
     await page.fill("#filename", "  ../informe.PDF ");
@@ -287,6 +289,7 @@ describe("refusals", () => {
       const page = await openTool(t);
       assert.equal(await prepare(page, form), message);
       assert.equal(await links(page).count(), 0);
+      assert.equal(await page.evaluate(() => document.activeElement.type), "submit");
       const names = await page.evaluate(() => pdfFiles.map((file) => file.name));
       assert.deepEqual(names, form.files);
       assert.equal(await page.inputValue("#pages"), form.pages ?? "");

@@ -123,6 +123,12 @@ function setupForm(id, run) {
       for (const control of enabled) control.disabled = false;
       form.removeAttribute("aria-busy");
       busy = false;
+      // The disabled form dropped the focus: it goes to the new download
+      // link, or back to the button after a refusal, unless the person has
+      // moved on meanwhile.
+      if (document.activeElement === null || document.activeElement === document.body) {
+        (formParts.get(form).result.querySelector("a") ?? event.submitter)?.focus();
+      }
     }
   });
   return form;
