@@ -100,8 +100,9 @@ test("two PDFs merged in the order set with Bajar land in the download folder un
   const ready = /PDF listo . Páginas: 5/; // OCR reads the middle dot as it likes
   assert.match(await waitForWindowText(windowId, ready), ready);
 
-  // Renamed after preparing: back to the name field, then on to the link.
-  await pressKeys(windowId, "Tab", "shift+Tab", "shift+Tab");
+  // Renamed after preparing: from the new link, which has the focus, back
+  // to the name field, then on to the link again.
+  await pressKeys(windowId, "shift+Tab", "shift+Tab");
   await run("xdotool", ["type", "--delay", "30", "informe/final.PDF"]);
   await pressKeys(windowId, "Tab", "Tab", "Return");
 
