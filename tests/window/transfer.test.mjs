@@ -158,8 +158,9 @@ describe("sharing, saving and printing from the real window", () => {
     );
     assert.deepEqual(readdirSync(downloads).sort(), expected.map((path) => basename(path)).sort());
     for (const path of expected) assert.deepEqual(await wordsOfDocx(path), PAGE_WORDS, path);
-    // The page took the report as being about its own file (read back by OCR).
-    const saidSaved = /Guardado en \/\S*\/Downloads\/.*\(1\)\.docx\./;
+    // The page took the report as being about its own file (read back by OCR,
+    // which may see a space in the long temporary path).
+    const saidSaved = /Guardado en \/.*Downloads\/.*\(1\)\.docx\./;
     assert.match(await waitForWindowText(windowId, saidSaved), saidSaved);
     await closeAndWait(viewer, windowId);
   });
