@@ -12,6 +12,7 @@
 #include "core/start_thread.h"
 #include "server/listener_socket.h"
 #include "server/session.h"
+#include "server/socket_send.h"
 #include "server/uninherited_socket.h"
 
 namespace folvento::server {
@@ -93,7 +94,10 @@ Status AssetServer::start() {
     state_->started = true;
     state_->doAccept();
     // run() returns once close() has ended the accept loop and every session.
-    FOLVENTO_ASSIGN_OR_RETURN(state_->thread, startThread([state = state_.get()] { state->listener->io->run(); }));
+    FOLVENTO_ASSIGN_OR_RETURN(state_->thread, startThread([state = state_.get()] {
+        keepSendsFromSignalling();
+        state->listener->io->run();
+    }));
     return {};
 }
 

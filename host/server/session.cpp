@@ -1,11 +1,11 @@
 #include "server/session.h"
 
-#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/http/read.hpp>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <string>
 #include <variant>
 
 #include "server/socket_send.h"
@@ -88,14 +88,12 @@ void Session::answer() {
     answer_.emplace(answerRequest(request.base(), config_, nowUnixSeconds()));
     answer_->keep_alive(request.keep_alive());
     parser_.reset();
-    serializer_.emplace(*answer_);
     startDirectWrite();
 }
 
 void Session::answerHeadTooLarge() {
     parser_.reset();
     answer_.emplace(headTooLargeAnswer(nowUnixSeconds()));
-    serializer_.emplace(*answer_);
     closeAfterWrite_ = true;
     startDirectWrite();
 }
@@ -103,7 +101,6 @@ void Session::answerHeadTooLarge() {
 void Session::finishAnswer() {
     if (closeAfterWrite_) return doDrainAndClose();
     const bool last = answer_->need_eof();
-    serializer_.reset();
     answer_.reset();
     if (last) return doClose();
     doReadHeader();
@@ -129,22 +126,34 @@ void Session::drainSome() {
 }
 
 void Session::startDirectWrite() {
-    // Beast writes the head as it always does, only into a string of ours.
-    head_.clear();
+    writeHead();
     segment_ = 0;
     sentInSegment_ = 0;
     copiedSegment_ = 0;  // never a file: segment 0 is the head
-    serializer_->split(true);
-    beast::error_code ec;
-    while (!ec && !serializer_->is_header_done()) {
-        serializer_->next(ec, [this](beast::error_code&, const auto& buffers) {
-            for (const auto buffer : beast::buffers_range_ref(buffers))
-                head_.append(static_cast<const char*>(buffer.data()), buffer.size());
-            serializer_->consume(beast::buffer_bytes(buffers));
-        });
-    }
-    if (ec) return doClose();
     continueDirectWrite();
+}
+
+// The head as Beast's serializer writes it (start line, the fields in order,
+// an empty line), straight into a string that keeps its room between answers.
+void Session::writeHead() {
+    const auto& answer = *answer_;
+    head_.clear();
+    head_ += "HTTP/";
+    head_ += static_cast<char>('0' + answer.version() / 10);
+    head_ += '.';
+    head_ += static_cast<char>('0' + answer.version() % 10);
+    head_ += ' ';
+    head_ += std::to_string(answer.result_int());
+    head_ += ' ';
+    head_.append(answer.reason().data(), answer.reason().size());
+    head_ += "\r\n";
+    for (const auto& field : answer) {
+        head_.append(field.name_string().data(), field.name_string().size());
+        head_ += ": ";
+        head_.append(field.value().data(), field.value().size());
+        head_ += "\r\n";
+    }
+    head_ += "\r\n";
 }
 
 std::uint64_t Session::segmentLength(std::size_t segment) const {

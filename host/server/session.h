@@ -6,7 +6,6 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include <memory>
@@ -35,9 +34,10 @@ private:
     void answerHeadTooLarge();
     void doDrainAndClose();
     void drainSome();
-    // Beast writes the head into a string; the head and body then go out in as
+    // The head is written into a string; the head and body then go out in as
     // few calls as can be: bytes in memory gathered, files from the page cache.
     void startDirectWrite();
+    void writeHead();
     std::uint64_t segmentLength(std::size_t segment) const;
     // Reads a short file stretch into copied_; false when the file ended early.
     bool copyStretch(std::size_t segment, const FileStretch& stretch);
@@ -51,8 +51,6 @@ private:
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     std::optional<Answer> answer_;
-    // Refers to answer_, so it is emplaced after it and reset before it.
-    std::optional<boost::beast::http::serializer<false, AnswerBody>> serializer_;
     std::string head_;
     std::size_t segment_ = 0;  // 0: the head; then the body's pieces
     std::uint64_t sentInSegment_ = 0;

@@ -12,6 +12,11 @@ namespace folvento::server {
 
 inline constexpr std::size_t kMaxSendParts = 16;
 
+// Called once on the thread that sends, before its first send. A file stretch
+// sent to a peer that has gone must fail as a value: on Linux that send has no
+// flag against the broken-connection signal, which would end the program.
+void keepSendsFromSignalling();
+
 // Bytes taken by the socket; 0 when it is full for now (wait until writable).
 // `more` tells the system that further bytes of the same answer follow at once.
 // The parts go out in one call, in order (at most kMaxSendParts of them).

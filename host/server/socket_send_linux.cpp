@@ -1,3 +1,5 @@
+#include <pthread.h>
+#include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
@@ -8,6 +10,15 @@
 #include "server/socket_send.h"
 
 namespace folvento::server {
+
+void keepSendsFromSignalling() {
+    // Blocked on this thread only: sendfile then reports EPIPE, and the signal
+    // stays pending on a thread that never takes it.
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+}
 
 Result<std::size_t> sendBytes(std::intptr_t socket, std::span<const std::span<const std::byte>> parts, bool more) {
     std::array<iovec, kMaxSendParts> vectors{};

@@ -8,6 +8,9 @@
 #include "server/socket_send.h"
 
 namespace folvento::server {
+
+// Winsock raises no signal for a connection that has gone.
+void keepSendsFromSignalling() {}
 namespace {
 
 SOCKET socketOf(std::intptr_t socket) { return static_cast<SOCKET>(socket); }

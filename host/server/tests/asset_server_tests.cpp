@@ -173,6 +173,23 @@ TEST_F(AssetServerTest, the_whole_large_document_arrives_intact) {
     EXPECT_TRUE(answer->body() == testing::patternBytes(0, kLargeFileBytes));
 }
 
+TEST_F(AssetServerTest, readers_gone_in_the_middle_of_a_file_leave_the_server_running) {
+    startFile = testing::makePatternFile(folder.path() / "grande.pdf", kLargeFileBytes);
+    startServer();
+    // A second request left unread makes the close a reset; the sends that follow
+    // it on the server's side then meet a broken connection.
+    for (int reader = 0; reader < 20; ++reader) {
+        TestConnection connection(address);
+        ASSERT_TRUE(connection.send(get("documento") + get("documento")));
+        EXPECT_FALSE(connection.receiveRaw(1000).empty());
+    }
+    TestConnection after(address);
+    ASSERT_TRUE(after.send(get("estado")));
+    auto answer = after.receive();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->result(), http::status::ok);
+}
+
 TEST_F(AssetServerTest, answers_sent_from_files_arrive_intact_beside_bytes_from_memory) {
     // Where the system has no page-cache send for sockets (Windows), there is
     // no program image and every answer goes from memory: the same bytes arrive.
