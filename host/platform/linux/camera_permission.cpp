@@ -39,7 +39,8 @@ CameraPermission::CameraPermission(WebKitWebView* view, std::string allowedOrigi
 
 CameraPermission::~CameraPermission() {
     *alive_ = false;
-    if (requestId_ != 0) g_signal_handler_disconnect(view_, requestId_);
+    // The view, still referenced, may already have dropped its handlers when it was destroyed.
+    if (requestId_ != 0 && g_signal_handler_is_connected(view_, requestId_)) g_signal_handler_disconnect(view_, requestId_);
 }
 
 gboolean CameraPermission::onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request,
