@@ -1,7 +1,7 @@
 // The reader page's viewer: opens one PDF at a time and draws its shown page,
 // and hands the document to the reader tools and the table mode.
 
-import { PasswordResponses, openDocument, startWorkerEarly } from "./pdf-engine.js";
+import { PasswordResponses, openDocument } from "./pdf-engine.js";
 import { connectRedraw, drawMasks, setDocument } from "./reader-tools.js";
 import { viewerStep } from "./reader-keys.js";
 import { connectTable, paintTable } from "./table-mode.js";
@@ -349,7 +349,6 @@ function connectControls() {
   });
 }
 
-startWorkerEarly();
 connectControls();
 connectRedraw(show);
 connectTable({ getDocument: () => doc, getPage: () => page, redraw: show });
