@@ -1,6 +1,6 @@
-// Its own entry in the reader page, ahead of app.js: the PDF.js worker then
-// starts as soon as the engine has loaded, not after app.js's whole import tree.
+// Its own entry in the reader page, ahead of app.js: the PDF.js worker starts
+// at once, not after app.js's import tree and the engine have loaded.
 
-import { startWorkerEarly } from "./pdf-engine.js";
+import { startEarlyWorker } from "./early-worker.js";
 
-startWorkerEarly();
+startEarlyWorker();

@@ -157,6 +157,35 @@ describe("start file", () => {
     assert.equal(requests.filter((url) => url.endsWith("/documento")).length, 0);
     await reader.close();
   });
+
+  test("a worker script that fails after the start file took the early worker ends that opening; the next one starts its own", async () => {
+    const workerScript = gate();
+    const estadoAnswered = gate();
+    let workerRequests = 0;
+    const reader = await openReader(browser, startServerTen, {
+      beforeLoad: async (page) => {
+        page.on("requestfinished", (request) => {
+          if (request.url().endsWith("/estado")) estadoAnswered.open();
+        });
+        await page.route("**/vendor/pdf-worker.min.js", async (route) => {
+          if (++workerRequests > 1) return route.continue();
+          await workerScript.closed;
+          return route.abort();
+        });
+      },
+    });
+    const { page } = reader;
+    await estadoAnswered.closed;
+    // The opening has the early worker in hand before its script fails.
+    await page.waitForTimeout(200);
+    workerScript.open();
+    await page.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.openFailed);
+    await page.setInputFiles("#file", fixtures.paths["ancho-600.pdf"]);
+    await reader.waitForDraw(0, 1);
+    assert.equal(await page.title(), "ancho-600.pdf · Folvento PDF");
+    assert.equal(workerRequests, 2);
+    await reader.close();
+  });
 });
 
 describe("chosen and dropped files", () => {

@@ -82,7 +82,12 @@ async function openReader(browser, server, { viewport = { width: 1000, height: 7
   page.on("console", (message) => {
     if (/Content Security Policy|Refused to/i.test(message.text())) violations.push(message.text());
   });
-  page.on("pageerror", (error) => violations.push(`page error: ${error.message}`));
+  // PDF.js's worker throws this from a loading it was told to end (a newer
+  // opening superseded it); the page sees nothing of it.
+  const supersededLoading = "Worker was terminated";
+  page.on("pageerror", (error) => {
+    if (error.message !== supersededLoading) violations.push(`page error: ${error.message}`);
+  });
   await page.addInitScript(() => {
     window.__violations = [];
     document.addEventListener("securitypolicyviolation", (event) => {

@@ -1,6 +1,7 @@
 #include "platform/linux/web_context.h"
 
 #include "core/private_folder.h"
+#include "platform/linux/software_gl.h"
 #include "platform/linux/stored_data.h"
 
 namespace folvento::platform::linux_gtk {
@@ -15,6 +16,11 @@ Result<GObjectPtr<WebKitWebContext>> createWebContext(const std::filesystem::pat
     // web process inherits the environment when the context starts it.
     g_unsetenv("WEBKIT_INSPECTOR_SERVER");
     g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+    // Where GL is only emulated the view never composites, so WebKit's DMA-BUF
+    // renderer is never used; checking for it sets up an EGL display with the
+    // software driver and LLVM before the web process starts (about 90 ms of
+    // the start). A user's own value stays.
+    if (glRendersInSoftware()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 
     GObjectPtr<WebKitWebsiteDataManager> dataManager(webkit_website_data_manager_new(
         "base-data-directory", dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(), nullptr));
