@@ -160,13 +160,9 @@ describe("start file", () => {
 
   test("a worker script that fails after the start file took the early worker ends that opening; the next one starts its own", async () => {
     const workerScript = gate();
-    const estadoAnswered = gate();
     let workerRequests = 0;
     const reader = await openReader(browser, startServerTen, {
       beforeLoad: async (page) => {
-        page.on("requestfinished", (request) => {
-          if (request.url().endsWith("/estado")) estadoAnswered.open();
-        });
         await page.route("**/vendor/pdf-worker.min.js", async (route) => {
           if (++workerRequests > 1) return route.continue();
           await workerScript.closed;
@@ -175,9 +171,9 @@ describe("start file", () => {
       },
     });
     const { page } = reader;
-    await estadoAnswered.closed;
-    // The opening has the early worker in hand before its script fails.
-    await page.waitForTimeout(200);
+    // The status is set in the same step that takes the early worker, so the
+    // opening has it in hand before its script fails.
+    await page.waitForFunction(() => document.getElementById("status").textContent === "Abriendo PDF…");
     workerScript.open();
     await page.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.openFailed);
     await page.setInputFiles("#file", fixtures.paths["ancho-600.pdf"]);
