@@ -80,7 +80,7 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
 
     // The browser view starts its helper processes from the first navigation on.
     platform::keepDescriptorsFromHelpers();
-    held.window->navigate(held.serving.startUrl);
+    if (!held.window->navigate(held.serving.startUrl)) return fail(platform::windowUnavailableText());
     if (hooks.startUrlReady) hooks.startUrlReady(held.serving.startUrl);
     held.window->run();
     return {};

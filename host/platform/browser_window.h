@@ -47,7 +47,9 @@ public:
     // Dispatches a CustomEvent named `eventName` on the page's window, with the
     // JSON text `detailJson` as its detail.
     virtual void notifyPage(const std::string& eventName, const std::string& detailJson) = 0;
-    virtual void navigate(const std::string& url) = 0;
+    // Starts loading `url`. The first call also shows the window: it is visible
+    // and focused when that call returns, and the failure says why not.
+    virtual Status navigate(const std::string& url) = 0;
     // Processes the window's messages until it has been closed and destroyed.
     virtual void run() = 0;
     // Same effect as the user closing the window; safe from any thread, returns at once.
@@ -59,7 +61,7 @@ public:
 // window can appear at all, and is shown as it is.
 Status openDisplay();
 
-// The window is visible and focused when this returns.
+// The window with its browser view, not yet shown: the first navigate() shows it.
 Result<std::unique_ptr<BrowserWindow>> createBrowserWindow(const WindowSettings& settings);
 
 // Makes every descriptor the process holds (standard streams apart)

@@ -48,7 +48,7 @@ public:
     }
     void onFileDropped(FileDropHandler handler) override { fileDrop_->setHandler(std::move(handler)); }
     void notifyPage(const std::string& eventName, const std::string& detailJson) override;
-    void navigate(const std::string& url) override;
+    Status navigate(const std::string& url) override;
     void run() override;
     void requestClose() override;
     void* nativeHandle() override { return window_; }
@@ -79,6 +79,9 @@ private:
     std::unique_ptr<linux_gtk::CameraPermission> camera_;
     std::function<void(const std::string&, const std::string&)> pageEventSent_;
     bool running_ = false;
+    bool shown_ = false;  // by the first navigation
+    int outerWidth_ = 0;
+    int outerHeight_ = 0;
 };
 
 GtkBrowserWindow::~GtkBrowserWindow() {
@@ -113,10 +116,8 @@ Status GtkBrowserWindow::create(const WindowSettings& settings) {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
     g_signal_connect(window_, "notify::is-active", G_CALLBACK(onActiveChanged), this);
 
-    linux_gtk::showPlaced(window_, settings.outerWidth, settings.outerHeight);
-    if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_)))
-        return fail("La ventana no llegó a mostrarse.");
-    linux_gtk::presentAndWaitForFocus(window_, GTK_WIDGET(view_.get()));
+    outerWidth_ = settings.outerWidth;
+    outerHeight_ = settings.outerHeight;
     return {};
 }
 
@@ -153,10 +154,19 @@ void GtkBrowserWindow::notifyPage(const std::string& eventName, const std::strin
                                         nullptr, nullptr, nullptr, nullptr);
 }
 
-void GtkBrowserWindow::navigate(const std::string& url) {
-    if (window_ == nullptr) return;
+Status GtkBrowserWindow::navigate(const std::string& url) {
+    if (window_ == nullptr) return {};
     bridge_->installScript();
     webkit_web_view_load_uri(view_.get(), url.c_str());
+    if (shown_) return {};
+    // Shown only now: the web process starts while the window manager places
+    // the window, instead of after it (about 50 ms of the start).
+    shown_ = true;
+    linux_gtk::showPlaced(window_, outerWidth_, outerHeight_);
+    if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_)))
+        return fail("La ventana no llegó a mostrarse.");
+    linux_gtk::presentAndWaitForFocus(window_, GTK_WIDGET(view_.get()));
+    return {};
 }
 
 void GtkBrowserWindow::run() {

@@ -267,19 +267,6 @@ int main(int argc, char** argv) {
     }
     BrowserWindow& window = **created;
 
-    const Geometry atStart = measure(window);
-    checks.expect(atStart.frame.width == 1060 && atStart.frame.height == 780,
-                  "outer size with frame is 1060 x 780 (" + std::to_string(atStart.frame.width) + " x " +
-                      std::to_string(atStart.frame.height) + ")");
-    const int left = atStart.workArea.x + floorHalf(atStart.workArea.width - 1060);
-    const int top = atStart.workArea.y + floorHalf(atStart.workArea.height - 780);
-    checks.expect(atStart.frame.x == left && atStart.frame.y == top,
-                  "centred on the work area at " + std::to_string(left) + "," + std::to_string(top) + " (" +
-                      std::to_string(atStart.frame.x) + "," + std::to_string(atStart.frame.y) + ")");
-    checks.expect(atStart.active && atStart.viewFocused, "active with the keyboard focus in the page at creation");
-    checks.expect(fs::is_directory(dataFolder / "data") && fs::is_directory(dataFolder / "cache"),
-                  "browser data kept under the user-data folder");
-
     const auto bindChecked = [&](const std::string& name, std::size_t count, folvento::platform::HostFunction fn) {
         const Status bound = window.bind(name, count, std::move(fn));
         checks.expect(bound.has_value(), "bind " + name + (bound ? "" : ": " + bound.error().text()));
@@ -303,7 +290,21 @@ int main(int argc, char** argv) {
     checks.expect(!window.bind("no-es-un-nombre", 0, [](const auto&) -> Status { return {}; }),
                   "a name that is no identifier is refused");
     window.onFileDropped([&](const fs::path& path) { seen.dropped(path); });
-    window.navigate(pages.origin() + "/?otro=" + elsewhere.origin());
+    const Status navigated = window.navigate(pages.origin() + "/?otro=" + elsewhere.origin());
+    checks.expect(navigated.has_value(), "the first navigation shows the window" + (navigated ? "" : ": " + navigated.error().text()));
+    const Geometry atStart = measure(window);
+    checks.expect(atStart.frame.width == 1060 && atStart.frame.height == 780,
+                  "outer size with frame is 1060 x 780 (" + std::to_string(atStart.frame.width) + " x " +
+                      std::to_string(atStart.frame.height) + ")");
+    const int left = atStart.workArea.x + floorHalf(atStart.workArea.width - 1060);
+    const int top = atStart.workArea.y + floorHalf(atStart.workArea.height - 780);
+    checks.expect(atStart.frame.x == left && atStart.frame.y == top,
+                  "centred on the work area at " + std::to_string(left) + "," + std::to_string(top) + " (" +
+                      std::to_string(atStart.frame.x) + "," + std::to_string(atStart.frame.y) + ")");
+    checks.expect(atStart.active && atStart.viewFocused, "active with the keyboard focus in the page once shown");
+    checks.expect(fs::is_directory(dataFolder / "data") && fs::is_directory(dataFolder / "cache"),
+                  "browser data kept under the user-data folder");
+
     checks.expect(!window.bind("late", 0, [](const auto&) -> Status { return {}; }),
                   "binding after the first navigation is refused");
 
