@@ -291,7 +291,8 @@ int main(int argc, char** argv) {
                   "a name that is no identifier is refused");
     window.onFileDropped([&](const fs::path& path) { seen.dropped(path); });
     const Status navigated = window.navigate(pages.origin() + "/?otro=" + elsewhere.origin());
-    checks.expect(navigated.has_value(), "the first navigation shows the window" + (navigated ? "" : ": " + navigated.error().text()));
+    checks.expect(navigated.has_value(),
+                  "the first navigation shows the window" + (navigated ? "" : ": " + navigated.error().text()));
     const Geometry atStart = measure(window);
     checks.expect(atStart.frame.width == 1060 && atStart.frame.height == 780,
                   "outer size with frame is 1060 x 780 (" + std::to_string(atStart.frame.width) + " x " +
