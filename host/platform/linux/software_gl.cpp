@@ -4,16 +4,20 @@
 
 namespace folvento::platform::linux_gtk {
 
-bool glRendersInSoftware() {
-    if (const char* forced = g_getenv("LIBGL_ALWAYS_SOFTWARE"); forced != nullptr && g_strcmp0(forced, "0") != 0)
-        return true;
+bool hasRenderNode() {
     GDir* nodes = g_dir_open("/dev/dri", 0, nullptr);
-    if (nodes == nullptr) return true;
+    if (nodes == nullptr) return false;
     bool renderNode = false;
     while (const char* name = g_dir_read_name(nodes))
         if (g_str_has_prefix(name, "renderD")) renderNode = true;
     g_dir_close(nodes);
-    return !renderNode;
+    return renderNode;
+}
+
+bool glRendersInSoftware() {
+    if (const char* forced = g_getenv("LIBGL_ALWAYS_SOFTWARE"); forced != nullptr && g_strcmp0(forced, "0") != 0)
+        return true;
+    return !hasRenderNode();
 }
 
 }  // namespace folvento::platform::linux_gtk

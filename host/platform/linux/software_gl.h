@@ -6,4 +6,7 @@ namespace folvento::platform::linux_gtk {
 
 bool glRendersInSoftware();
 
+// Whether the machine has a GPU render node at all.
+bool hasRenderNode();
+
 }  // namespace folvento::platform::linux_gtk

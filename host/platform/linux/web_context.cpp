@@ -21,6 +21,11 @@ Result<GObjectPtr<WebKitWebContext>> createWebContext(const std::filesystem::pat
     // software driver and LLVM before the web process starts (about 90 ms of
     // the start). A user's own value stays.
     if (glRendersInSoftware()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // Without a render node WebKit still asks an EGL display which device to
+    // hand the web process, loading the software driver and LLVM into this
+    // process for the answer "none" (about 20 MiB). A file that is no DRM
+    // device gives the same answer without EGL.
+    if (!hasRenderNode()) g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", FALSE);
 
     GObjectPtr<WebKitWebsiteDataManager> dataManager(webkit_website_data_manager_new(
         "base-data-directory", dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(), nullptr));
