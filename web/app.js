@@ -1,6 +1,7 @@
 // The reader page's viewer: opens one PDF at a time and draws its shown page,
 // and hands the document to the reader tools and the table mode.
 
+import { askForStartFile, giveUpStartFile } from "./early-start-file.js";
 import { PasswordResponses, openDocument } from "./pdf-engine.js";
 import { connectRedraw, drawMasks, setDocument } from "./reader-tools.js";
 import { viewerStep } from "./reader-keys.js";
@@ -134,8 +135,12 @@ function askPassword(answer, reason) {
   answer(typed === null ? new Error(TEXT.passwordCancelled) : typed);
 }
 
+// `source` is PDF.js's source object, or for the start file a promise of it.
 async function open(source, name) {
   const mine = ++revision;
+  const pending = source instanceof Promise;
+  // Any other opening replaces the start file, whose bytes may still be on their way.
+  if (!pending) giveUpStartFile();
   doc = null;
   setDocument(null);
   rendering?.cancel();
@@ -148,9 +153,10 @@ async function open(source, name) {
 
   try {
     if (previous) await previous.destroy();
-    // A newer opening started while the previous document was torn down.
+    const ready = pending ? await source : source;
+    // A newer opening started while the previous document was torn down or the bytes came.
     if (mine !== revision) return;
-    const task = openDocument(source);
+    const task = openDocument(ready);
     task.onPassword = askPassword;
     loading = task;
     const opened = await task.promise;
@@ -225,18 +231,11 @@ async function openFile(source) {
 }
 
 async function openStartFile() {
-  let name;
-  try {
-    const answer = await fetch("estado");
-    if (!answer.ok) return;
-    name = await answer.text();
-  } catch {
-    // Without an answer the page simply starts empty.
-    return;
-  }
+  // Without a start file, or without the host's answer, the page starts empty.
+  const start = await askForStartFile();
   // The user picked a file while the host was asked.
-  if (name === "" || fileRequest !== 0) return;
-  open({ url: new URL("documento", window.location.href).href, disableRange: true }, name);
+  if (!start || fileRequest !== 0) return;
+  open(start.bytes.then((data) => ({ data })), start.name);
 }
 
 function go(number) {

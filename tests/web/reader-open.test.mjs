@@ -115,11 +115,16 @@ describe("start file", () => {
 
   test("without one the page stays empty", async () => {
     const requests = [];
+    let answered;
     const reader = await openReader(browser, plainServer, {
-      beforeLoad: (page) => page.on("request", (request) => requests.push(request.url())),
+      beforeLoad: (page) => {
+        page.on("request", (request) => requests.push(request.url()));
+        // Asked for as the page starts, maybe before openReader returns.
+        answered = page.waitForEvent("requestfinished", { predicate: (request) => request.url().endsWith("/estado") });
+      },
     });
     const { page } = reader;
-    await page.waitForEvent("requestfinished", { predicate: (request) => request.url().endsWith("/estado") });
+    await answered;
     await page.waitForTimeout(300);
     assert.deepEqual(await shownState(page), {
       title: "Folvento PDF",
@@ -158,10 +163,21 @@ describe("start file", () => {
     await reader.close();
   });
 
-  test("a worker script that fails after the start file took the early worker ends that opening; the next one starts its own", async () => {
+  test("whose bytes the host fails to send ends in the opening's failure", async () => {
+    const reader = await openReader(browser, startServerTen, {
+      beforeLoad: (page) => page.route("**/documento", (route) => route.fulfill({ status: 500, body: "" })),
+    });
+    const { page } = reader;
+    await page.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.openFailed);
+    const state = await shownState(page);
+    assert.deepEqual([state.toolbarHidden, state.canvasHidden], [true, true]);
+    await reader.close();
+  });
+
+  test("a worker script that fails after an opening took the early worker ends that opening; the next one starts its own", async () => {
     const workerScript = gate();
     let workerRequests = 0;
-    const reader = await openReader(browser, startServerTen, {
+    const reader = await openReader(browser, plainServer, {
       beforeLoad: async (page) => {
         await page.route("**/vendor/pdf-worker.min.js", async (route) => {
           if (++workerRequests > 1) return route.continue();
@@ -171,6 +187,7 @@ describe("start file", () => {
       },
     });
     const { page } = reader;
+    await page.setInputFiles("#file", fixtures.paths["dos-paginas.pdf"]);
     // The status is set in the same step that takes the early worker, so the
     // opening has it in hand before its script fails.
     await page.waitForFunction(() => document.getElementById("status").textContent === "Abriendo PDF…");

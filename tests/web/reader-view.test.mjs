@@ -217,9 +217,15 @@ test("a burst of page changes draws only the last page, without errors", async (
 describe("closing the viewer", () => {
   test("without the host function asks the server to close and says so", async () => {
     const server = await startServer();
-    const reader = await openReader(browser, server);
+    let answered;
+    const reader = await openReader(browser, server, {
+      // Asked for as the page starts, maybe before openReader returns.
+      beforeLoad: (page) => {
+        answered = page.waitForEvent("requestfinished", { predicate: (r) => r.url().endsWith("/estado") });
+      },
+    });
     const { page } = reader;
-    await page.waitForEvent("requestfinished", { predicate: (r) => r.url().endsWith("/estado") });
+    await answered;
     await page.click("#exit");
     await page.waitForFunction(() => document.body.textContent === "Visor cerrado. Ya puedes cerrar la ventana.");
     assert.equal(await page.locator("body > p").count(), 1);
