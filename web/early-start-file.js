@@ -13,8 +13,8 @@ function fetchBytes(url, signal) {
 
 // Resolves to { name, bytes } (bytes a promise of the file's Uint8Array), or
 // to null when there is no start file, the host gave no answer, or a file the
-// user chose or dropped came first.
-async function askHost(state) {
+// user chose or dropped came first (the signal aborted).
+async function askHost(signal) {
   let name;
   try {
     const answer = await fetch(new URL("estado", document.baseURI));
@@ -23,8 +23,8 @@ async function askHost(state) {
   } catch {
     return null;
   }
-  if (name === "" || state.givenUp) return null;
-  const bytes = fetchBytes(new URL("documento", document.baseURI), state.abort.signal);
+  if (name === "" || signal.aborted) return null;
+  const bytes = fetchBytes(new URL("documento", document.baseURI), signal);
   // Read by whoever takes the answer; unread bytes fail quietly.
   bytes.catch(() => {});
   return { name, bytes };
@@ -33,9 +33,8 @@ async function askHost(state) {
 // Asks the host once, at the first call; every call gets the same answer.
 function askForStartFile() {
   if (!started) {
-    const state = { givenUp: false, abort: new AbortController() };
-    state.answer = askHost(state);
-    started = state;
+    const giveUp = new AbortController();
+    started = { giveUp, answer: askHost(giveUp.signal) };
   }
   return started.answer;
 }
@@ -43,9 +42,7 @@ function askForStartFile() {
 // A file the user chose or dropped replaces the start file: its bytes are
 // not fetched, or no longer.
 function giveUpStartFile() {
-  if (!started) return;
-  started.givenUp = true;
-  started.abort.abort();
+  started?.giveUp.abort();
 }
 
 export { askForStartFile, giveUpStartFile };

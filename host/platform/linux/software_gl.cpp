@@ -4,7 +4,9 @@
 
 namespace folvento::platform::linux_gtk {
 
-bool hasRenderNode() {
+namespace {
+
+bool findRenderNode() {
     GDir* nodes = g_dir_open("/dev/dri", 0, nullptr);
     if (nodes == nullptr) return false;
     bool renderNode = false;
@@ -12,6 +14,14 @@ bool hasRenderNode() {
         if (g_str_has_prefix(name, "renderD")) renderNode = true;
     g_dir_close(nodes);
     return renderNode;
+}
+
+}  // namespace
+
+// Asked several times while the window starts; the devices stay as they are.
+bool hasRenderNode() {
+    static const bool found = findRenderNode();
+    return found;
 }
 
 bool glRendersInSoftware() {
