@@ -93,7 +93,7 @@ test("a photo picked in the file dialog becomes Mis_fotos.pdf in ~/Downloads", a
   assert.deepEqual(event.detail, { name: "Mis_fotos.pdf", path: saved });
   assert.deepEqual(readdirSync(join(viewer.home, "Downloads")), ["Mis_fotos.pdf"]);
   // The host's report reaches the photo side's status line (read back by OCR).
-  await waitForText(windowId, /Guardado en \/\S*\/Downloads\/Mis/);
+  await waitForText(windowId, /Guardado en \/.*Downloads\/Mis/);
   const { stdout } = await run("pdfimages", ["-list", saved]);
   assert.match(stdout.split("\n")[2], /^\s*1\s+0\s+image\s+1650\s+2200\s+rgb\s+3\s+8\s+jpeg/);
 

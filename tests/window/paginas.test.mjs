@@ -115,7 +115,7 @@ test("two PDFs merged in the order set with Bajar land in the download folder un
   assert.deepEqual(await pageWords(saved), ["BETA1", "BETA2", "ALFA1", "ALFA2", "ALFA3"]);
   // The page took the host's report as being about its file (read back by
   // OCR, which garbles the small print of the name now and then).
-  const said = /Guardado en \/\S*\/Downloads\/inform/;
+  const said = /Guardado en \/.*Downloads\/inform/;
   assert.match(await waitForWindowText(windowId, said), said);
 
   await closeByWindowManager(windowId);
