@@ -260,7 +260,8 @@ describe("sharing, saving and printing from the real window", () => {
     await sleep(1500);  // the reader page is up and waiting for a file
     assert.deepEqual(pageEvents(viewer), []);
     const { X, Y, WIDTH, HEIGHT } = await windowGeometry(windowId);
-    await dropFileAt(pdfPath, X + Math.floor(WIDTH / 2), Y + Math.floor(HEIGHT / 2));
+    // The window took the drop (a refused one would say "failed").
+    assert.deepEqual(await dropFileAt(pdfPath, X + Math.floor(WIDTH / 2), Y + Math.floor(HEIGHT / 2)), ["begun", "accepted", "ended"]);
 
     const [dropped] = await waitForPageEvents(viewer, "folvento-archivo-soltado", 1, 15000);
     assert.equal(dropped.detail.name, basename(pdfPath));

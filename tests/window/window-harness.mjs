@@ -275,19 +275,33 @@ export async function waitForClipboard(target, timeoutMs = 20000) {
 
 // Presses at (x0, y0), moves in small steps to (x1, y1) and releases, as a
 // hand would; drags need several motions to start and to be accepted.
-export async function dragWithPointer(x0, y0, x1, y1) {
+// `beforeRelease` runs while the pointer rests on (x1, y1), still pressed.
+export async function dragWithPointer(x0, y0, x1, y1, { beforeRelease } = {}) {
   const steps = 24;
   const args = ["mousemove", x0, y0, "sleep", 0.2, "mousedown", 1, "sleep", 0.2];
   for (let i = 1; i <= steps; i++) {
     args.push("mousemove", Math.round(x0 + ((x1 - x0) * i) / steps), Math.round(y0 + ((y1 - y0) * i) / steps), "sleep", 0.05);
   }
-  args.push("sleep", 0.4, "mousemove", x1 + 1, y1, "sleep", 0.4, "mouseup", 1);
+  args.push("sleep", 0.4, "mousemove", x1 + 1, y1, "sleep", 0.4);
   await run("xdotool", args.map(String));
+  await beforeRelease?.();
+  await run("xdotool", ["mouseup", "1"]);
 }
 
 // Drags a file from another program (the platform smoke test's drag source,
 // a small window in the screen's top-left corner) to (x, y) on the screen.
+// Returns what the source said of its drag: "begun", "accepted" once the
+// window under the pointer takes it, "failed" if the drop was refused, and
+// "ended". A gesture GTK never took as a drag (the
+// synthetic press can be lost while the source settles) is made again.
 export async function dropFileAt(path, x, y) {
+  for (let attempt = 1; ; attempt++) {
+    const said = await dragFromSource(path, x, y);
+    if (said.includes("begun") || attempt === 3) return said;
+  }
+}
+
+async function dragFromSource(path, x, y) {
   const source = spawn(join(buildDir, "bin", "platform_smoke"), ["--drag-source", pathToFileURL(path).href], {
     env: { ...process.env, GSETTINGS_BACKEND: "memory", NO_AT_BRIDGE: "1" },
     stdio: ["ignore", "pipe", "inherit"],
@@ -302,7 +316,16 @@ export async function dropFileAt(path, x, y) {
       await sleep(50);
     }
     const [left, top, width, height] = ready.slice(1).map(Number);
-    await dragWithPointer(left + Math.floor(width / 2), top + Math.floor(height / 2), x, y);
+    // As a hand waits for the pointer to show the drop is welcome: the
+    // window answers only once its page has seen the drag.
+    const accepted = async () => {
+      const until = Date.now() + 5000;
+      while (!/^accepted$/m.test(output) && /^begun$/m.test(output) && Date.now() < until) await sleep(50);
+    };
+    await dragWithPointer(left + Math.floor(width / 2), top + Math.floor(height / 2), x, y, { beforeRelease: accepted });
+    const settled = Date.now() + 5000;
+    while (!/^ended$/m.test(output) && source.exitCode === null && Date.now() < settled) await sleep(50);
+    return output.split("\n").slice(1).filter(Boolean);
   } finally {
     if (source.exitCode === null) source.kill("SIGTERM");
   }

@@ -23,6 +23,19 @@ gboolean onMapped(GtkWidget* window, GdkEvent*, gpointer) {
     return FALSE;
 }
 
+// What became of the drag, for a test to tell a lost gesture from a lost drop.
+void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// The window under the pointer has said it would take the drop (first time only).
+void onActionChanged(GdkDragContext* drag, GdkDragAction action, gpointer) {
+    if (action == 0) return;
+    say("accepted");
+    g_signal_handlers_disconnect_by_func(drag, reinterpret_cast<gpointer>(onActionChanged), nullptr);
+}
+
 }  // namespace
 
 int runDragSource(const std::string& uri) {
@@ -38,7 +51,20 @@ int runDragSource(const std::string& uri) {
     GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
     gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
     g_signal_connect(box, "drag-data-get", G_CALLBACK(onDragDataGet), const_cast<char*>(uri.c_str()));
-    g_signal_connect(box, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { gtk_main_quit(); }),
+    g_signal_connect(box, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* drag, gpointer) {
+                         say("begun");
+                         g_signal_connect(drag, "action-changed", G_CALLBACK(onActionChanged), nullptr);
+                     }),
+                     nullptr);
+    g_signal_connect(box, "drag-failed", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkDragResult, gpointer) {
+                         say("failed");
+                         return FALSE;
+                     }),
+                     nullptr);
+    g_signal_connect(box, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) {
+                         say("ended");
+                         gtk_main_quit();
+                     }),
                      nullptr);
     g_signal_connect(window, "map-event", G_CALLBACK(onMapped), nullptr);
     g_timeout_add_seconds(30, [](gpointer) { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
