@@ -292,8 +292,8 @@ export async function dragWithPointer(x0, y0, x1, y1, { beforeRelease } = {}) {
 // a small window in the screen's top-left corner) to (x, y) on the screen.
 // Returns what the source said of its drag: "begun", "accepted" once the
 // window under the pointer takes it, "failed" if the drop was refused, and
-// "ended". A gesture GTK never took as a drag (the
-// synthetic press can be lost while the source settles) is made again.
+// "ended". A gesture GTK never took as a drag (the synthetic press can be
+// lost while the source settles) is made again.
 export async function dropFileAt(path, x, y) {
   for (let attempt = 1; ; attempt++) {
     const said = await dragFromSource(path, x, y);
