@@ -138,9 +138,8 @@ function askPassword(answer, reason) {
 // `source` is PDF.js's source object, or for the start file a promise of it.
 async function open(source, name) {
   const mine = ++revision;
-  const pending = source instanceof Promise;
   // Any other opening replaces the start file, whose bytes may still be on their way.
-  if (!pending) giveUpStartFile();
+  if (!(source instanceof Promise)) giveUpStartFile();
   doc = null;
   setDocument(null);
   rendering?.cancel();
@@ -153,7 +152,7 @@ async function open(source, name) {
 
   try {
     if (previous) await previous.destroy();
-    const ready = pending ? await source : source;
+    const ready = await source;
     // A newer opening started while the previous document was torn down or the bytes came.
     if (mine !== revision) return;
     const task = openDocument(ready);

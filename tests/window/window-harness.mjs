@@ -316,15 +316,16 @@ async function dragFromSource(path, x, y) {
       await sleep(50);
     }
     const [left, top, width, height] = ready.slice(1).map(Number);
+    const said = (line) => new RegExp(`^${line}$`, "m").test(output);
+    const waitUntil = async (done) => {
+      const until = Date.now() + 5000;
+      while (!done() && source.exitCode === null && Date.now() < until) await sleep(50);
+    };
     // As a hand waits for the pointer to show the drop is welcome: the
     // window answers only once its page has seen the drag.
-    const accepted = async () => {
-      const until = Date.now() + 5000;
-      while (!/^accepted$/m.test(output) && /^begun$/m.test(output) && Date.now() < until) await sleep(50);
-    };
+    const accepted = () => waitUntil(() => said("accepted") || !said("begun"));
     await dragWithPointer(left + Math.floor(width / 2), top + Math.floor(height / 2), x, y, { beforeRelease: accepted });
-    const settled = Date.now() + 5000;
-    while (!/^ended$/m.test(output) && source.exitCode === null && Date.now() < settled) await sleep(50);
+    await waitUntil(() => said("ended"));
     return output.split("\n").slice(1).filter(Boolean);
   } finally {
     if (source.exitCode === null) source.kill("SIGTERM");
