@@ -27,9 +27,9 @@ try {
   const reader = await openReader(browser, server);
   await reader.page.evaluate((data) => { window.__pdf = data; }, (await readFile(file)).toString("base64"));
   const results = await reader.page.evaluate(async ({ areas, runs }) => {
-    const { openDocument } = await import("./pdf-engine.js");
+    const { openDocument } = await import("./comun/pdf-engine.js");
     const { gridLines } = await import("./table-grid.js");
-    const { darkestPooled, fineFactor } = await import("./table-pixels.js");
+    const { darkestPooled, fineFactor } = await import("./lector/table-pixels.js");
     const doc = await openDocument({ data: Uint8Array.from(atob(window.__pdf), (c) => c.charCodeAt(0)) }).promise;
     const pdfPage = await doc.getPage(1);
     const natural = pdfPage.getViewport({ scale: 1 });

@@ -1,12 +1,12 @@
 // The reader page's viewer: opens one PDF at a time and draws its shown page,
 // and hands the document to the reader tools and the table mode.
 
-import { askForStartFile, giveUpStartFile } from "./early-start-file.js";
-import { PasswordResponses, openDocument } from "./pdf-engine.js";
+import { askForStartFile, giveUpStartFile } from "./lector/early-start-file.js";
+import { PasswordResponses, openDocument } from "./comun/pdf-engine.js";
 import { connectRedraw, drawMasks, setDocument } from "./reader-tools.js";
-import { viewerStep } from "./reader-keys.js";
+import { viewerStep } from "./lector/reader-keys.js";
 import { connectTable, paintTable } from "./table-mode.js";
-import { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize } from "./view-math.js";
+import { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize } from "./lector/view-math.js";
 
 const MAX_FILE_BYTES = 100 * 1024 * 1024;
 const ZOOM_IN = 1.25;

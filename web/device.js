@@ -1,7 +1,7 @@
 // The one way a finished file leaves a page: saved as a download, shared
 // through the host onto the clipboard, or printed one page per sheet.
 
-import { openDocument } from "./pdf-engine.js";
+import { openDocument } from "./comun/pdf-engine.js";
 import {
   base64OfBytes,
   canvasSide,
@@ -11,7 +11,7 @@ import {
   saveReportText,
   savedFileLedger,
   transferOptions,
-} from "./transfer-rules.js";
+} from "./comun/transfer-rules.js";
 
 const LINK_LIFETIME_MS = 60000;
 const PRINT_PAGE_LIMIT = 60;

@@ -5,8 +5,8 @@
 
 import { officeFile, rowsOf } from "./convert.js";
 import { transfer } from "./device.js";
-import { recognizePicture, untilAborted } from "./ocr-run.js";
-import { connectHiddenAreas, drawMasks, resetHiddenAreas } from "./hidden-areas.js";
+import { recognizePicture, untilAborted } from "./lector/ocr-run.js";
+import { connectHiddenAreas, drawMasks, resetHiddenAreas } from "./lector/hidden-areas.js";
 import {
   exportName,
   exportRows,
@@ -17,8 +17,8 @@ import {
   pictureWordName,
   rowsHaveText,
   textOfRows,
-} from "./reader-rules.js";
-import { findExcerpt, queryMatcher } from "./text-search.js";
+} from "./lector/reader-rules.js";
+import { findExcerpt, queryMatcher } from "./lector/text-search.js";
 
 const EXPORT_PAGE_LIMIT = 60;
 const OCR_PICTURE_LIMIT = 1900;

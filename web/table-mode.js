@@ -7,7 +7,7 @@
 import { officeFile } from "./convert.js";
 import { transfer } from "./device.js";
 import { cellsFrom, cleanTable, excelValue, gridLines } from "./table-grid.js";
-import { darkestPooled, fineFactor } from "./table-pixels.js";
+import { darkestPooled, fineFactor } from "./lector/table-pixels.js";
 
 const TEXT = {
   markCorners: "Toca dos esquinas opuestas de la tabla, incluyendo los encabezados.",

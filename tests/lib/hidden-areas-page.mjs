@@ -38,7 +38,7 @@ const workStatus = (page) => page.locator("#work-status").textContent();
 const said = (page) => page.evaluate(() => window.__said);
 const marksOf = (page) =>
   page.evaluate(async () => {
-    const { hiddenAreas } = await import("./hidden-areas.js");
+    const { hiddenAreas } = await import("./lector/hidden-areas.js");
     const { masks, corner, marking } = hiddenAreas();
     return { masks: Object.fromEntries(masks), corner, marking };
   });

@@ -16,7 +16,7 @@ import {
   thumbnailScale,
   turned,
 } from "../../web/tools/recursos-pdf/editor-rules.js";
-import { canvasSide } from "../../web/transfer-rules.js";
+import { canvasSide } from "../../web/comun/transfer-rules.js";
 
 describe("outputName", () => {
   // [source name, suffix, download name]

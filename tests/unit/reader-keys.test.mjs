@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { viewerStep } from "../../web/reader-keys.js";
+import { viewerStep } from "../../web/lector/reader-keys.js";
 
 const free = { inField: false, onSheet: false, atTop: true, atBottom: true };
 const sheet = { ...free, onSheet: true };

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { gridLines } from "../../web/table-grid.js";
-import { darkestPooled, fineFactor } from "../../web/table-pixels.js";
+import { darkestPooled, fineFactor } from "../../web/lector/table-pixels.js";
 
 // RGBA image of width × height filled by colourAt(x, y) → [r, g, b].
 function image(width, height, colourAt) {

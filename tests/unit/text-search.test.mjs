@@ -1,8 +1,8 @@
-// Search matching of web/text-search.js: accents, case, spaced-out letters
+// Search matching of web/lector/text-search.js: accents, case, spaced-out letters
 // and the excerpt cut from the page text.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { findExcerpt, foldQuery, queryMatcher } from "../../web/text-search.js";
+import { findExcerpt, foldQuery, queryMatcher } from "../../web/lector/text-search.js";
 
 const excerpt = (query, pageText) => findExcerpt(queryMatcher(query), pageText);
 

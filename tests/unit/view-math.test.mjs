@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize } from "../../web/view-math.js";
+import { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize } from "../../web/lector/view-math.js";
 
 describe("fitScale", () => {
   // [sheet inner width, natural page width, scale]

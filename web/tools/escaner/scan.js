@@ -3,7 +3,7 @@
 // the sheets go onto A4 pages of one PDF that leaves through `transfer`.
 
 import { transfer } from "../../device.js";
-import { keepingFocus } from "../../keep-focus.js";
+import { keepingFocus } from "../../comun/keep-focus.js";
 import { detect, enhance, full, valid, warp } from "./geometry.js";
 
 const TEXT = {

@@ -3,8 +3,8 @@
 // undo them per page, and has the writer put them into a new PDF.
 
 import { transfer } from "../../device.js";
-import { keepingFocus } from "../../keep-focus.js";
-import { openDocument } from "../../pdf-engine.js";
+import { keepingFocus } from "../../comun/keep-focus.js";
+import { openDocument } from "../../comun/pdf-engine.js";
 import { exportPDF } from "./export.js";
 import {
   ARROWS,

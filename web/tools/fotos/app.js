@@ -3,8 +3,8 @@
 // in one ZIP. The two sides work independently, each one job at a time.
 
 import { transfer } from "../../device.js";
-import { keepingFocus } from "../../keep-focus.js";
-import { canvasSide } from "../../transfer-rules.js";
+import { keepingFocus } from "../../comun/keep-focus.js";
+import { canvasSide } from "../../comun/transfer-rules.js";
 import { fileBase, fit, selectedPages } from "./pdf-utils.js";
 
 const TEXT = {
@@ -367,7 +367,7 @@ async function openPdf() {
   ui.pdfStatus.textContent = TEXT.opening;
   try {
     await closeDocument();
-    const { openDocument } = await import("../../pdf-engine.js");
+    const { openDocument } = await import("../../comun/pdf-engine.js");
     task = openDocument({ data: new Uint8Array(await file.arrayBuffer()) });
     pdf = await task.promise;
     page = 1;

@@ -2,10 +2,10 @@
 // says which tool it is in its body's data-mode ("ordenar" or "comprimir").
 // Shared here: opening a file, the one-job guard, drawing a page, the download.
 
-import { openDocument } from "../../pdf-engine.js";
+import { openDocument } from "../../comun/pdf-engine.js";
 import { transfer } from "../../device.js";
-import { keepingFocus } from "../../keep-focus.js";
-import { canvasSide, saveReportText } from "../../transfer-rules.js";
+import { keepingFocus } from "../../comun/keep-focus.js";
+import { canvasSide, saveReportText } from "../../comun/transfer-rules.js";
 import {
   addedTurn,
   buttonsDisabled,

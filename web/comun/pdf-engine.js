@@ -3,7 +3,7 @@
 // reader and each tool page open documents the same way.
 
 import { WORKER_URL, takeEarlyWorker } from "./early-worker.js";
-import * as engine from "./vendor/pdf-engine.min.js";
+import * as engine from "../vendor/pdf-engine.min.js";
 
 engine.GlobalWorkerOptions.workerSrc = WORKER_URL.href;
 
@@ -12,8 +12,8 @@ const ENGINE_OPTIONS = Object.freeze({
   isEvalSupported: false,
   useSystemFonts: true,
   cMapPacked: true,
-  cMapUrl: new URL("vendor/cmaps/", import.meta.url).href,
-  standardFontDataUrl: new URL("vendor/standard_fonts/", import.meta.url).href,
+  cMapUrl: new URL("../vendor/cmaps/", import.meta.url).href,
+  standardFontDataUrl: new URL("../vendor/standard_fonts/", import.meta.url).href,
 });
 
 // `source` is PDF.js's own source object ({ data } or { url, … }); the shared

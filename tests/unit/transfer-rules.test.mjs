@@ -10,7 +10,7 @@ import {
   saveReportText,
   savedFileLedger,
   transferOptions,
-} from "../../web/transfer-rules.js";
+} from "../../web/comun/transfer-rules.js";
 
 describe("transferOptions", () => {
   // [options, expected name and action]

@@ -2,7 +2,7 @@
 // lines, the rows that an export takes from a page, picture sizes and the
 // names of the files produced.
 
-import { canvasSide } from "./transfer-rules.js";
+import { canvasSide } from "../comun/transfer-rules.js";
 
 // Small pages are never enlarged more than this for a picture.
 const MAX_PICTURE_SCALE = 3;

@@ -39,12 +39,14 @@ function coreFile(simd) {
   return simd ? "vendor/ocr/tesseract-core-simd-lstm.wasm.js" : "vendor/ocr/tesseract-core-lstm.wasm.js";
 }
 
-// Same origin, under the run token: addressed from this module's own URL.
+// Same origin, under the run token: addressed from the served tree's root,
+// one folder above this module.
+const TREE_ROOT = new URL("../", import.meta.url);
 const ENGINE_FILES = {
-  workerPath: new URL("vendor/ocr/worker.min.js", import.meta.url).href,
-  corePath: new URL(coreFile(hasWasmSimd()), import.meta.url).href,
+  workerPath: new URL("vendor/ocr/worker.min.js", TREE_ROOT).href,
+  corePath: new URL(coreFile(hasWasmSimd()), TREE_ROOT).href,
   // The engine appends "/spa.traineddata" itself.
-  langPath: new URL("vendor/ocr", import.meta.url).href,
+  langPath: new URL("vendor/ocr", TREE_ROOT).href,
 };
 
 // Settles like `step`, or fails with `message` after `limitMs`, or with

@@ -1,4 +1,4 @@
-// Page texts, export rows, picture sizes and output names of web/reader-rules.js.
+// Page texts, export rows, picture sizes and output names of web/lector/reader-rules.js.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import {
@@ -10,7 +10,7 @@ import {
   pictureSize,
   pictureWordName,
   textOfRows,
-} from "../../web/reader-rules.js";
+} from "../../web/lector/reader-rules.js";
 
 const cell = (text, x = 0) => ({ text, x });
 

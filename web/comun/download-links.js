@@ -3,7 +3,7 @@
 // the Linux host's report of where it stored the file reaches the page's
 // status line. Loaded as a module beside the page's own scripts, which may be
 // classic scripts that cannot import it.
-import { transfer } from "./device.js";
+import { transfer } from "../device.js";
 
 const TEXT = {
   failed: "No se pudo guardar el archivo.",

@@ -2,7 +2,7 @@
 // black over every drawing of their page, and a saved copy rebuilt from page
 // images alone with the areas burnt into the pixels.
 
-import { transfer } from "./device.js";
+import { transfer } from "../device.js";
 import {
   COPY_JPEG_QUALITY,
   COPY_PIXEL_LIMIT,

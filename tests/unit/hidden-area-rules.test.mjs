@@ -16,7 +16,7 @@ import {
   hiddenCopyName,
   rebuildFromImages,
   tapStatus,
-} from "../../web/hidden-area-rules.js";
+} from "../../web/lector/hidden-area-rules.js";
 import { expandedText, foreignParts, pageContentOperators, pdfObjects } from "../lib/pdf-objects.mjs";
 
 const run = promisify(execFile);

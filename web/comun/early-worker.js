@@ -2,7 +2,7 @@
 // itself has loaded. This module imports nothing, so the worker's 1.4 MB
 // script is fetched and compiled while the rest of the page still loads.
 
-const WORKER_URL = new URL("vendor/pdf-worker.min.js", import.meta.url);
+const WORKER_URL = new URL("../vendor/pdf-worker.min.js", import.meta.url);
 
 let early = null;
 

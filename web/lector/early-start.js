@@ -3,7 +3,7 @@
 // engine have loaded.
 
 import { askForStartFile } from "./early-start-file.js";
-import { startEarlyWorker } from "./early-worker.js";
+import { startEarlyWorker } from "../comun/early-worker.js";
 
 startEarlyWorker();
 askForStartFile();
