@@ -1,12 +1,11 @@
 // The one way a finished file leaves a page: saved as a download, shared
 // through the host onto the clipboard, or printed one page per sheet.
 
-import { openDocument } from "./comun/pdf-engine.js";
+import { HOST_CALLS, HOST_EVENTS, callHost, hostOffers } from "./comun/host-bridge.js";
+import { drawPage, openDocument } from "./comun/pdf-engine.js";
 import {
   base64OfBytes,
-  canvasSide,
   chunkRanges,
-  hostFailure,
   printScale,
   saveReportText,
   savedFileLedger,
@@ -17,8 +16,6 @@ const LINK_LIFETIME_MS = 60000;
 const PRINT_PAGE_LIMIT = 60;
 const PRINT_CLEANUP_MS = 180000;
 const PRINT_CONTAINER_ID = "print-pages";
-// Raised by the Linux host after it has stored a download itself.
-const HOST_DOWNLOAD_EVENT = "folvento-descarga";
 
 const TEXT = {
   busy: "Hay otro archivo preparándose.",
@@ -33,29 +30,28 @@ const PRINT_STYLE_URL = new URL("print.css", import.meta.url).href;
 let busy = false;
 const awaitedSaves = savedFileLedger(LINK_LIFETIME_MS);
 
-function save(blob, name, statusLine) {
+// Where the host's report on a save goes: a function given the text, a
+// status line, or (true) the page's own status line.
+function reportTarget(options) {
+  if (typeof options?.onReport === "function") return options.onReport;
+  return options?.statusLine instanceof Element ? options.statusLine : true;
+}
+
+function save(blob, name, report) {
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;
   link.download = name;
   document.body.append(link);
-  awaitedSaves.add(name, Date.now(), statusLine instanceof Element ? statusLine : true);
+  awaitedSaves.add(name, Date.now(), report);
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), LINK_LIFETIME_MS);
 }
 
-async function callHost(name, ...args) {
-  try {
-    return await window[name](...args);
-  } catch (reason) {
-    throw hostFailure(reason);
-  }
-}
-
 async function cancelShare() {
   try {
-    await callHost("kwaShareCancel");
+    await callHost(HOST_CALLS.shareCancel);
   } catch {
     // The failure that led here is the one worth reporting; the host also
     // drops the unfinished copy at the next begin and at the end of its run.
@@ -63,16 +59,16 @@ async function cancelShare() {
 }
 
 async function clipboard(blob, name) {
-  if (typeof window.kwaShareBegin !== "function") throw new Error(TEXT.noClipboard);
+  if (!hostOffers(HOST_CALLS.shareBegin)) throw new Error(TEXT.noClipboard);
   // A refused begin leaves no open copy on the host, so there is nothing to cancel.
-  await callHost("kwaShareBegin", name);
+  await callHost(HOST_CALLS.shareBegin, name);
   try {
     for (const [start, end] of chunkRanges(blob.size)) {
       // One piece in memory at a time, read only after the host took the last.
       const bytes = new Uint8Array(await blob.slice(start, end).arrayBuffer());
-      await callHost("kwaShareChunk", base64OfBytes(bytes));
+      await callHost(HOST_CALLS.shareChunk, base64OfBytes(bytes));
     }
-    await callHost("kwaShareCommit");
+    await callHost(HOST_CALLS.shareCommit);
   } catch (error) {
     await cancelShare();
     throw error;
@@ -82,12 +78,8 @@ async function clipboard(blob, name) {
 async function drawPrintPage(doc, number) {
   const page = await doc.getPage(number);
   const natural = page.getViewport({ scale: 1 });
-  const viewport = page.getViewport({ scale: printScale(natural.width, natural.height) });
   const canvas = document.createElement("canvas");
-  canvas.width = canvasSide(viewport.width);
-  canvas.height = canvasSide(viewport.height);
-  const canvasContext = canvas.getContext("2d", { alpha: false });
-  await page.render({ canvasContext, viewport }).promise;
+  await drawPage(page, canvas, { scale: printScale(natural.width, natural.height) });
   page.cleanup();
   return canvas;
 }
@@ -146,10 +138,11 @@ async function print(blob) {
   }
 }
 
-// Resolves once the file has been handed over (a save: once the download has
-// started); rejects with an error whose message is fit to show. A page with
-// more than one status line names the one for the host's save report
-// (`statusLine`, an element).
+// The one way a page hands a file over. Resolves once the file has been
+// handed over (a save: once the download has started); rejects with an error
+// whose message is fit to show. The host's report on a save ("Guardado en …")
+// goes to the page's status line, to the one named (`statusLine`, an element)
+// on a page with several, or to `onReport(text)` where the page words it.
 async function transfer(blob, options) {
   if (busy) throw new Error(TEXT.busy);
   const { name, action } = transferOptions(options);
@@ -157,7 +150,7 @@ async function transfer(blob, options) {
   try {
     if (action === "share") await clipboard(blob, name);
     else if (action === "print") await print(blob);
-    else save(blob, name, options?.statusLine);
+    else save(blob, name, reportTarget(options));
   } finally {
     busy = false;
   }
@@ -170,11 +163,15 @@ function showSaveReport(event) {
   if (text === null) return;
   const note = awaitedSaves.take(event.detail.name, Date.now());
   if (note === false) return;
+  if (typeof note === "function") {
+    note(text);
+    return;
+  }
   const line =
     note instanceof Element ? note : document.getElementById("status") ?? document.querySelector('[role="status"]');
   if (line) line.textContent = text;
 }
 
-window.addEventListener(HOST_DOWNLOAD_EVENT, showSaveReport);
+window.addEventListener(HOST_EVENTS.download, showSaveReport);
 
 export { transfer };

@@ -4,7 +4,6 @@ import {
   addedTurn,
   buttonsDisabled,
   formatSize,
-  isProtectionFailure,
   limitOf,
   moved,
   normalAngle,
@@ -176,20 +175,4 @@ describe("list edits", () => {
     ];
     for (const [position, count, disabled] of cases) assert.deepEqual(buttonsDisabled(position, count), disabled);
   });
-});
-
-describe("isProtectionFailure", () => {
-  const encrypted = new Error(
-    "Input document to `PDFDocument.load` is encrypted. You can use `PDFDocument.load(..., { ignoreEncryption: true })` if you wish to load the document anyways.",
-  );
-  const password = Object.assign(new Error("No password given"), { name: "PasswordException" });
-  const cases = [
-    [password, true],
-    [encrypted, true],
-    [new Error("Invalid PDF structure."), false],
-    [Object.assign(new Error("x"), { name: "InvalidPDFException" }), false],
-    [null, false],
-    ["PasswordException", false],
-  ];
-  for (const [error, expected] of cases) test(`${error?.name ?? error}: ${expected}`, () => assert.equal(isProtectionFailure(error), expected));
 });

@@ -1,29 +1,17 @@
-// Download links that a tool page offers (an a[download] holding a blob:
-// address) leave through `transfer`, like every other file a page makes, so
-// the Linux host's report of where it stored the file reaches the page's
-// status line. Loaded as a module beside the page's own scripts, which may be
-// classic scripts that cannot import it.
+// A tool page's download link (an a[download] holding a blob: address) stays
+// a link, so a browser without the host still saves it; a person's click on
+// it leaves through `transfer`, like every other file a page makes, so the
+// host's report of where it stored the file comes back the same way.
 import { transfer } from "../device.js";
 
 const TEXT = {
   failed: "No se pudo guardar el archivo.",
 };
 
-// The status line nearest the link: a page with several reports on the one
-// beside the button the user pressed.
-function statusLineOf(link) {
-  for (let area = link.parentElement; area; area = area.parentElement) {
-    const line = area.querySelector('[role="status"]');
-    if (line) return line;
-  }
-  return null;
-}
-
-async function saveLinked(link) {
+async function saveLinked(link, statusLine) {
   // Read now: the page may clear its result, revoking the address, meanwhile.
   const name = link.download;
   const address = link.href;
-  const statusLine = statusLineOf(link);
   try {
     const blob = await (await fetch(address)).blob();
     await transfer(blob, { name, action: "save", ...(statusLine ? { statusLine } : {}) });
@@ -32,12 +20,22 @@ async function saveLinked(link) {
   }
 }
 
-// Only a person's click or key: `transfer` saves through a link of its own,
-// clicked from code, which must go its native way.
-document.addEventListener("click", (event) => {
-  if (!event.isTrusted || event.defaultPrevented || event.button !== 0) return;
-  const link = event.target instanceof Element ? event.target.closest("a[download]") : null;
-  if (!link || !link.href.startsWith("blob:")) return;
-  event.preventDefault();
-  saveLinked(link);
-});
+// Sends a person's clicks on `link` through `transfer`, with the host's report
+// on `statusLine`. Listeners the page added to the link before this one (the
+// name following a field) run first. Only a person's click or key: `transfer`
+// saves through a link of its own, clicked from code, which must go its
+// native way, and a click the mobile save hook took is left to it.
+function routeDownloadLink(link, { statusLine = null, signal } = {}) {
+  link.addEventListener(
+    "click",
+    (event) => {
+      if (!event.isTrusted || event.defaultPrevented || event.button !== 0) return;
+      if (!link.href.startsWith("blob:")) return;
+      event.preventDefault();
+      saveLinked(link, statusLine);
+    },
+    { signal },
+  );
+}
+
+export { routeDownloadLink };

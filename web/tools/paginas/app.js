@@ -27,6 +27,10 @@ const NAME_LIMIT = 120;
 // The chosen files in output order.
 let pdfFiles = [];
 
+// The way out of every tool page's download link; a classic script reaches
+// the module by a dynamic import.
+const downloadLinks = import("../../comun/download-links.js");
+
 // Status line, result area and teardown of the shown link, per wired form.
 const formParts = new WeakMap();
 
@@ -89,6 +93,7 @@ function showResult(form, blob, fallback, extension, message) {
   const { signal } = parts.linkTeardown;
   nameField.addEventListener("input", () => (link.download = currentName()), { signal });
   link.addEventListener("click", () => (link.download = currentName()), { signal });
+  downloadLinks.then(({ routeDownloadLink }) => routeDownloadLink(link, { statusLine: parts.status, signal }));
   parts.result.append(link);
   parts.status.textContent = message;
 }

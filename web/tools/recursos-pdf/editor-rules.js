@@ -105,20 +105,11 @@ function sizeReport(sourceSize, resultSize, limit) {
   return { offered: true, text };
 }
 
-// True for PDF.js's password request and pdf-lib's refusal of an encrypted
-// document (its minified build keeps the message, not the class name).
-function isProtectionFailure(error) {
-  if (error === null || typeof error !== "object") return false;
-  if (error.name === "PasswordException" || error.name === "EncryptedPDFError") return true;
-  return typeof error.message === "string" && error.message.includes("`PDFDocument.load` is encrypted");
-}
-
 export {
   PRESETS,
   addedTurn,
   buttonsDisabled,
   formatSize,
-  isProtectionFailure,
   limitOf,
   moved,
   normalAngle,

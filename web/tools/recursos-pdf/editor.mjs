@@ -2,15 +2,13 @@
 // says which tool it is in its body's data-mode ("ordenar" or "comprimir").
 // Shared here: opening a file, the one-job guard, drawing a page, the download.
 
-import { openDocument } from "../../comun/pdf-engine.js";
+import { drawPage, isProtectionFailure, openDocument } from "../../comun/pdf-engine.js";
 import { transfer } from "../../device.js";
 import { keepingFocus } from "../../comun/keep-focus.js";
-import { canvasSide, saveReportText } from "../../comun/transfer-rules.js";
 import {
   addedTurn,
   buttonsDisabled,
   formatSize,
-  isProtectionFailure,
   limitOf,
   moved,
   normalAngle,
@@ -40,8 +38,6 @@ const TEXT = {
   encodeFailed: "No se pudo codificar la imagen de la página.",
 };
 
-const HOST_DOWNLOAD_EVENT = "folvento-descarga";
-
 const { PDFDocument, degrees } = window.PDFLib;
 
 const elements = {
@@ -70,7 +66,6 @@ const state = {
   // Counts status writes, so that the host's report on a saved file is
   // added to the result line only while that line is still shown.
   said: 0,
-  lastSave: null,
 };
 
 function message(text) {
@@ -103,32 +98,21 @@ async function busy(work) {
 
 // Draws `page` into `canvas` at `scale`, by default with the page's own rotation.
 async function render(page, canvas, scale, rotation = page.rotate) {
-  const viewport = page.getViewport({ scale, rotation });
-  canvas.width = canvasSide(viewport.width);
-  canvas.height = canvasSide(viewport.height);
-  const canvasContext = canvas.getContext("2d", { alpha: false });
-  await page.render({ canvasContext, viewport, background: "#fff" }).promise;
-  return viewport;
+  return drawPage(page, canvas, { scale, rotation });
 }
 
-async function download(data, suffix) {
+// Saves the copy and shows `resultText`; the host's report of where the file
+// went follows that line while it is still shown.
+async function download(data, suffix, resultText) {
   const name = outputName(state.file.name, suffix);
-  await transfer(new Blob([data], { type: "application/pdf" }), { name, action: "save" });
+  let said = null;
+  const onReport = (report) => {
+    elements.status.textContent = state.said === said ? `${resultText} ${report}` : report;
+  };
+  await transfer(new Blob([data], { type: "application/pdf" }), { name, action: "save", onReport });
+  message(resultText);
+  said = state.said;
   return name;
-}
-
-// The result line stays when the host says where the file went; the host's
-// report follows it.
-function rememberSave(name, text) {
-  state.lastSave = { name, text, said: state.said };
-}
-
-function addSaveReport(event) {
-  const save = state.lastSave;
-  const report = saveReportText(event.detail);
-  if (save === null || report === null || event.detail.name !== save.name || state.said !== save.said) return;
-  state.lastSave = null;
-  elements.status.textContent = `${save.text} ${report}`;
 }
 
 function forgetFile() {
@@ -141,7 +125,6 @@ function forgetFile() {
   state.rendered = null;
   state.original = null;
   state.pages = [];
-  state.lastSave = null;
   if (elements.workspace) elements.workspace.hidden = true;
   elements.pages?.replaceChildren();
 }
@@ -313,9 +296,7 @@ async function arrange() {
     copy.setRotation(degrees(entries[at].angle));
     output.addPage(copy);
   });
-  const name = await download(await output.save(), "ordenado");
-  message(TEXT.arranged(entries.length));
-  rememberSave(name, TEXT.arranged(entries.length));
+  await download(await output.save(), "ordenado", TEXT.arranged(entries.length));
 }
 
 // ---- Compressor -------------------------------------------------------------
@@ -357,9 +338,7 @@ async function compress() {
     message(report.text);
     return;
   }
-  const name = await download(data, "comprimido");
-  message(report.text);
-  rememberSave(name, report.text);
+  await download(data, "comprimido", report.text);
 }
 
 // ---- Start ------------------------------------------------------------------
@@ -368,7 +347,6 @@ function start() {
   const job = state.mode === "ordenar" ? arrange : compress;
   elements.file.addEventListener("change", () => busy(openFile));
   elements.run.addEventListener("click", () => keepingFocus(elements.run, () => busy(job)));
-  window.addEventListener(HOST_DOWNLOAD_EVENT, addSaveReport);
   settleControls();
 }
 
