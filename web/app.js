@@ -2,7 +2,8 @@
 // and hands the document to the reader tools and the table mode.
 
 import { askForStartFile, giveUpStartFile } from "./lector/early-start-file.js";
-import { PasswordResponses, openDocument } from "./comun/pdf-engine.js";
+import { HOST_CALLS, HOST_EVENTS, callHost, hostOffers } from "./comun/host-bridge.js";
+import { PasswordResponses, cancelDrawing, drawPage, openDocument } from "./comun/pdf-engine.js";
 import { connectRedraw, drawMasks, setDocument } from "./reader-tools.js";
 import { viewerStep } from "./lector/reader-keys.js";
 import { connectTable, paintTable } from "./table-mode.js";
@@ -23,10 +24,6 @@ const TEXT = {
   unreadable: "No se pudo leer el archivo.",
   closed: "Visor cerrado. Ya puedes cerrar la ventana.",
 };
-
-// The host catches files dropped from outside the window (the Linux view never
-// hands them to the page) and announces each one with this event.
-const HOST_DROP_EVENT = "folvento-archivo-soltado";
 
 function findControls() {
   const byId = (id) => document.getElementById(id);
@@ -52,7 +49,6 @@ const ui = findControls();
 
 let doc = null;
 let loading = null;
-let rendering = null;
 let page = 1;
 let zoom = null;
 let revision = 0;
@@ -66,12 +62,9 @@ async function show() {
   if (!doc) return;
   const mine = ++revision;
   const shownDoc = doc;
-  if (rendering) {
-    rendering.cancel();
-    // Only the settling matters here; the drawing that owned the task reports its own failure.
-    await rendering.promise.catch(() => {});
-    if (mine !== revision) return;
-  }
+  // The drawing that is cancelled reports nothing; only its end matters here.
+  await cancelDrawing(ui.canvas);
+  if (mine !== revision) return;
 
   let pdfPage;
   try {
@@ -92,8 +85,6 @@ async function show() {
   const raster = pdfPage.getViewport({ scale: scale * density });
   const size = rasterSize(raster.width, raster.height);
   const { canvas } = ui;
-  canvas.width = size.width;
-  canvas.height = size.height;
   canvas.style.width = `${visible.width}px`;
   canvas.hidden = false;
 
@@ -102,20 +93,22 @@ async function show() {
   ui.next.disabled = page >= shownDoc.numPages;
   showStatus("");
 
-  const context = canvas.getContext("2d");
-  const task = pdfPage.render({ canvasContext: context, viewport: raster });
-  rendering = task;
+  let drawn;
   try {
-    await task.promise;
-  } catch (error) {
-    if (mine === revision && error?.name !== "RenderingCancelledException") showStatus(TEXT.pageFailed);
+    // The default context: the hidden areas and the table mode draw over the page on it.
+    drawn = await drawPage(pdfPage, canvas, {
+      scale: scale * density,
+      width: size.width,
+      height: size.height,
+      context: {},
+    });
+  } catch {
+    if (mine === revision) showStatus(TEXT.pageFailed);
     return;
-  } finally {
-    // A finished task is not cancelled again later.
-    if (rendering === task) rendering = null;
   }
   // A newer drawing owns the canvas now.
-  if (mine !== revision) return;
+  if (drawn === null || mine !== revision) return;
+  const context = canvas.getContext("2d");
   drawMasks(context, page, canvas.width, canvas.height);
   paintTable(context, shownDoc, page);
 }
@@ -142,7 +135,7 @@ async function open(source, name) {
   if (!(source instanceof Promise)) giveUpStartFile();
   doc = null;
   setDocument(null);
-  rendering?.cancel();
+  cancelDrawing(ui.canvas);
   const previous = loading;
   loading = null;
 
@@ -273,8 +266,8 @@ function fit() {
 }
 
 async function exit() {
-  if (typeof window.kwaCloseViewer === "function") {
-    window.kwaCloseViewer().catch((failure) => showStatus(String(failure)));
+  if (hostOffers(HOST_CALLS.closeViewer)) {
+    callHost(HOST_CALLS.closeViewer).catch((failure) => showStatus(failure.message));
     return;
   }
   try {
@@ -332,7 +325,7 @@ function connectControls() {
     const file = event.dataTransfer?.files[0];
     if (file) openFile(fileSource(file));
   });
-  window.addEventListener(HOST_DROP_EVENT, (event) => openFile(hostDroppedSource(event.detail)));
+  window.addEventListener(HOST_EVENTS.fileDropped, (event) => openFile(hostDroppedSource(event.detail)));
 
   ui.prev.addEventListener("click", () => go(page - 1));
   ui.next.addEventListener("click", () => go(page + 1));

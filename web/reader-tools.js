@@ -4,6 +4,7 @@
 // tools, which share the per-document state and the runner.
 
 import { officeFile, rowsOf } from "./convert.js";
+import { drawPage } from "./comun/pdf-engine.js";
 import { transfer } from "./device.js";
 import { recognizePicture, untilAborted } from "./lector/ocr-run.js";
 import { connectHiddenAreas, drawMasks, resetHiddenAreas } from "./lector/hidden-areas.js";
@@ -13,7 +14,6 @@ import {
   hasText,
   linesAsRows,
   pictureScale,
-  pictureSize,
   pictureWordName,
   rowsHaveText,
   textOfRows,
@@ -198,21 +198,16 @@ function releaseCanvas(canvas) {
 async function raster(job, number, limit) {
   const page = await until(job, job.doc.getPage(number));
   const viewport = page.getViewport({ scale: 1 });
-  const scaled = page.getViewport({ scale: pictureScale(viewport.width, viewport.height, limit) });
+  const scale = pictureScale(viewport.width, viewport.height, limit);
   const canvas = document.createElement("canvas");
-  const size = pictureSize(scaled);
-  canvas.width = size.width;
-  canvas.height = size.height;
-  const context = canvas.getContext("2d", { alpha: false });
-  const task = page.render({ canvasContext: context, viewport: scaled });
   try {
-    await until(job, task.promise);
+    // The job's end cancels the drawing, which then resolves null and `until` throws.
+    await until(job, drawPage(page, canvas, { scale, signal: job.signal }));
   } catch (error) {
-    task.cancel();
     releaseCanvas(canvas);
     throw error;
   }
-  return { canvas, context, viewport };
+  return { canvas, context: canvas.getContext("2d"), viewport };
 }
 
 async function recognize(job, number, canvas) {

@@ -5,6 +5,7 @@
 // corner, so they do not depend on the zoom.
 
 import { officeFile } from "./convert.js";
+import { drawPage } from "./comun/pdf-engine.js";
 import { transfer } from "./device.js";
 import { cellsFrom, cleanTable, excelValue, gridLines } from "./table-grid.js";
 import { darkestPooled, fineFactor } from "./lector/table-pixels.js";
@@ -233,13 +234,17 @@ async function areaPixels(doc, number, area) {
   const cropHeight = Math.max(1, Math.floor(area.bottom * height) - top);
 
   const factor = fineFactor(cropWidth, cropHeight);
-  const viewport = pdfPage.getViewport({ scale: scale * factor, offsetX: -left * factor, offsetY: -top * factor });
   const canvas = document.createElement("canvas");
-  canvas.width = cropWidth * factor;
-  canvas.height = cropHeight * factor;
   try {
-    const context = canvas.getContext("2d", { alpha: false, willReadFrequently: true });
-    await pdfPage.render({ canvasContext: context, viewport }).promise;
+    await drawPage(pdfPage, canvas, {
+      scale: scale * factor,
+      offsetX: -left * factor,
+      offsetY: -top * factor,
+      width: cropWidth * factor,
+      height: cropHeight * factor,
+      context: { alpha: false, willReadFrequently: true },
+    });
+    const context = canvas.getContext("2d");
     const fine = context.getImageData(0, 0, canvas.width, canvas.height).data;
     const pixels = factor === 1 ? fine : darkestPooled(fine, canvas.width, canvas.height, factor);
     return { pixels, width, height, left, top, cropWidth, cropHeight };

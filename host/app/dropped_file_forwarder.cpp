@@ -5,6 +5,7 @@
 #include "app/start_file.h"
 #include "core/json_text.h"
 #include "core/path_text.h"
+#include "platform/page_bridge_names.h"
 
 namespace folvento {
 
@@ -13,7 +14,7 @@ DroppedFileForwarder::DroppedFileForwarder(std::shared_ptr<server::DroppedFileSl
     : slot_(std::move(slot)), notifyPage_(std::move(notifyPage)) {}
 
 void DroppedFileForwarder::forward(const std::filesystem::path& path) {
-    notifyPage_(droppedFileEventName, detailFor(path));
+    notifyPage_(pageBridge::fileDroppedEvent, detailFor(path));
 }
 
 std::string DroppedFileForwarder::detailFor(const std::filesystem::path& path) {

@@ -12,8 +12,6 @@
 
 namespace folvento {
 
-inline constexpr const char* droppedFileEventName = "folvento-archivo-soltado";
-
 class DroppedFileForwarder {
 public:
     // `notifyPage` receives the event name and the JSON detail.

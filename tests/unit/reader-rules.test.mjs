@@ -7,10 +7,11 @@ import {
   hasText,
   linesAsRows,
   pictureScale,
-  pictureSize,
   pictureWordName,
   textOfRows,
 } from "../../web/lector/reader-rules.js";
+// The picture's canvas takes the drawn viewport's size rounded up, as every page drawing does.
+import { canvasSide } from "../../web/comun/transfer-rules.js";
 
 const cell = (text, x = 0) => ({ text, x });
 
@@ -60,7 +61,7 @@ describe("page pictures", () => {
     test(why, () => {
       const got = pictureScale(width, height, limit);
       assert.ok(Math.abs(got - scale) < 1e-12, `${got} ≠ ${scale}`);
-      assert.deepEqual(pictureSize({ width: width * got, height: height * got }), { width: size[0], height: size[1] });
+      assert.deepEqual({ width: canvasSide(width * got), height: canvasSide(height * got) }, { width: size[0], height: size[1] });
     });
   }
 });

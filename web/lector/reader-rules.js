@@ -1,8 +1,6 @@
 // The DOM-free rules of the reader tools: page texts from text rows and OCR
-// lines, the rows that an export takes from a page, picture sizes and the
+// lines, the rows that an export takes from a page, picture scales and the
 // names of the files produced.
-
-import { canvasSide } from "../comun/transfer-rules.js";
 
 // Small pages are never enlarged more than this for a picture.
 const MAX_PICTURE_SCALE = 3;
@@ -43,10 +41,6 @@ function pictureScale(width, height, limit) {
   return Math.min(MAX_PICTURE_SCALE, limit / Math.max(width, height));
 }
 
-function pictureSize(viewport) {
-  return { width: canvasSide(viewport.width), height: canvasSide(viewport.height) };
-}
-
 // The document's name without a final ".pdf" in any letter case.
 function baseName(name) {
   return String(name).replace(/\.pdf$/i, "");
@@ -67,7 +61,6 @@ export {
   hasText,
   linesAsRows,
   pictureScale,
-  pictureSize,
   pictureWordName,
   rowsHaveText,
   textOfRows,

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/json_text.h"
+#include "platform/page_bridge_names.h"
 
 namespace folvento::platform::linux_gtk {
 
@@ -230,7 +231,7 @@ void DownloadKeeper::report(Tracked tracked) {
                 name = recorded.get();
             }
             const Tracked& tracked = pending->tracked;
-            pending->keeper->notifyPage_(downloadEventName, tracked.failed ? failedDetail(name, tracked.failure)
+            pending->keeper->notifyPage_(pageBridge::downloadEvent, tracked.failed ? failedDetail(name, tracked.failure)
                                                                            : savedDetail(name, tracked.reserved));
         },
         pending);

@@ -17,8 +17,6 @@
 
 namespace folvento::platform::linux_gtk {
 
-inline constexpr const char* downloadEventName = "folvento-descarga";
-
 // A file name made from the name WebKit suggests: no slash, no leading dots
 // or spaces, at most 200 bytes (whole UTF-8 characters, extension kept), and
 // "Documento" when nothing is left.
