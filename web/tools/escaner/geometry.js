@@ -1,6 +1,7 @@
-// Pixel work of the scanner on RGBA arrays (canvas image-data layout): find
-// the sheet's corners, straighten it, even out its lighting. No document
-// access, so the same code runs in the page and in Node.
+// Geometry and pixel work of the scanner on corner lists and RGBA arrays
+// (canvas image-data layout): find the sheet's corners, move and turn them,
+// straighten the sheet, even out its lighting. No document access, so the
+// same code runs in the page and in Node.
 //
 // Corners are four [x, y] pairs in normalised image coordinates, in the
 // order top-left, top-right, bottom-right, bottom-left.
@@ -29,6 +30,36 @@ function full() {
     [1, 1],
     [0, 1],
   ];
+}
+
+// The corners of the picture turned a quarter clockwise: the old bottom-left
+// becomes the top-left.
+function turned(points) {
+  const [topLeft, topRight, bottomRight, bottomLeft] = points;
+  return [bottomLeft, topLeft, topRight, bottomRight].map(([x, y]) => [1 - y, x]);
+}
+
+// The index of the corner nearest to `spot` (both normalised) as measured on
+// a picture of `size` pixels, or -1 when none is within `reach` pixels. Of
+// corners equally near, the first.
+function cornerNear(points, [x, y], [width, height], reach) {
+  let nearest = -1;
+  let nearestDistance = Infinity;
+  points.forEach(([cornerX, cornerY], index) => {
+    const distance = Math.hypot((cornerX - x) * width, (cornerY - y) * height);
+    if (distance < nearestDistance) {
+      nearest = index;
+      nearestDistance = distance;
+    }
+  });
+  return nearestDistance > reach ? -1 : nearest;
+}
+
+// The corners with the one at `index` moved to `spot`, or null when that
+// outline would not be valid. The list given is left as it is.
+function withCorner(points, index, spot) {
+  const moved = points.map((point, i) => (i === index ? [...spot] : [...point]));
+  return valid(moved) ? moved : null;
 }
 
 // Every three consecutive corners must turn clockwise (y down) by more than
@@ -318,4 +349,4 @@ function raiseContrastRounded(data, start, gains) {
   }
 }
 
-export { detect, enhance, full, valid, warp };
+export { cornerNear, detect, enhance, full, turned, valid, warp, withCorner };

@@ -1,5 +1,6 @@
-// The page's DOM-free rules: which pages a typed list names, the base name of
-// an output file, and how a picture fits into a box.
+// The page's DOM-free rules: which pages a typed list names, the names of
+// output files, how a picture fits into a box, and how a photo is laid out
+// on an A4 page.
 
 const TEXT = {
   badPages: (count) => `Indica páginas válidas del 1 al ${count}.`,
@@ -12,6 +13,11 @@ const EXTENSION = /\.(?:pdf|jpe?g|png|zip)$/i;
 // Characters that a file name cannot hold on at least one desktop system.
 const UNSAFE_IN_NAME = /[<>:"/\\|?*\u0000-\u001F]/g;
 const TRAILING_DOTS_AND_SPACES = /[. ]+$/;
+// A4 portrait in points, and the box within its 20-point margins.
+const A4 = Object.freeze({ width: 595.28, height: 841.89 });
+const PLACEMENT = Object.freeze({ width: 555.28, height: 801.89 });
+// The longer side, in pixels, of each photo as the PDF holds it.
+const PHOTO_LONG_SIDE = 2200;
 
 // Page numbers (from 1, ascending, each once) named by `text` in a document
 // of `count` pages: "1, 3-5"; an empty text names them all. Throws an error
@@ -51,4 +57,32 @@ function fit(width, height, maxWidth, maxHeight) {
   return { width: width * scale, height: height * scale };
 }
 
-export { fileBase, fit, selectedPages };
+// Page image file name: page numbers below 10 get a leading zero, so that
+// the names of a short document sort in page order.
+function imageFileName(base, number, format) {
+  return `${base}_pagina_${String(number).padStart(2, "0")}.${format}`;
+}
+
+// A `width` × `height` photo drawn with its longer side at 2200 pixels, in
+// whole pixels and at least one each way (`drawn`), and the canvas that holds
+// it turned clockwise by `angle`, a multiple of 90 degrees (`canvas`).
+function photoCanvas(width, height, angle) {
+  const sized = fit(width, height, PHOTO_LONG_SIDE, PHOTO_LONG_SIDE);
+  const drawn = { width: Math.max(1, Math.round(sized.width)), height: Math.max(1, Math.round(sized.height)) };
+  const across = angle === 90 || angle === 270;
+  return { drawn, canvas: across ? { width: drawn.height, height: drawn.width } : { ...drawn } };
+}
+
+// Where an image of `width` × `height` goes on an A4 page, in points from its
+// lower-left corner: as large as fits within the margins, centred.
+function placeOnA4(width, height) {
+  const placed = fit(width, height, PLACEMENT.width, PLACEMENT.height);
+  return {
+    x: (A4.width - placed.width) / 2,
+    y: (A4.height - placed.height) / 2,
+    width: placed.width,
+    height: placed.height,
+  };
+}
+
+export { A4, fileBase, fit, imageFileName, photoCanvas, placeOnA4, selectedPages };

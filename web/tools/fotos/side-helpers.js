@@ -1,0 +1,75 @@
+// What both sides of the page share: loading a bundled library on first use,
+// a job on a work canvas of its own, encoding that canvas, wording a failure,
+// and handing a file over.
+
+import { transfer } from "../../device.js";
+
+const TEXT = {
+  noLibrary: "No se pudo cargar el conversor. Recarga la página.",
+  noImage: "No se pudo crear la imagen.",
+};
+
+// JPEG quality of every image the page encodes; PNG ignores it.
+const QUALITY = 0.92;
+
+const messageOf = (error) => (error instanceof Error ? error.message : String(error ?? ""));
+
+// Loads a classic script that publishes a global; a failed load leaves no
+// element behind, so a later press tries again.
+function loadScript(url) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = url;
+    script.addEventListener("load", () => resolve(), { once: true });
+    script.addEventListener(
+      "error",
+      () => {
+        script.remove();
+        reject(new Error(TEXT.noLibrary));
+      },
+      { once: true },
+    );
+    document.head.append(script);
+  });
+}
+
+// The global `name` published by the script at `url`, loaded the first time.
+async function library(name, url) {
+  if (!window[name]) await loadScript(url);
+  if (!window[name]) throw new Error(TEXT.noLibrary);
+  return window[name];
+}
+
+function canvasBlob(canvas, type) {
+  return new Promise((resolve, reject) => {
+    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error(TEXT.noImage))), type, QUALITY);
+  });
+}
+
+// A work canvas's pixels go as soon as its job ends, not at some later collection.
+function releaseCanvas(canvas) {
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
+// Runs `work(canvas)` on a new canvas; a failure's message goes on
+// `statusLine`, where the side reports its jobs. The pixels go when the job
+// ends, or earlier where `work` releases the canvas itself.
+async function withWorkCanvas(statusLine, work) {
+  const canvas = document.createElement("canvas");
+  try {
+    await work(canvas);
+  } catch (error) {
+    statusLine.textContent = messageOf(error);
+  } finally {
+    releaseCanvas(canvas);
+  }
+}
+
+// A file leaves the page through the shared hand-over; the host's report on
+// where it went belongs on the status line of the side that made it.
+function download(blob, name, statusLine) {
+  return transfer(blob, { name, statusLine });
+}
+
+export { canvasBlob, download, library, messageOf, releaseCanvas, withWorkCanvas };
