@@ -8,7 +8,9 @@ import { promisify } from "node:util";
 import { describe, test } from "node:test";
 import { pageSession } from "../lib/page-session.mjs";
 import { pdfObjects } from "../lib/pdf-objects.mjs";
-import { makePaginasFixtures } from "../fixtures/make-paginas-fixtures.mjs";
+import { MANUALS, makePaginasFixtures } from "../fixtures/make-paginas-fixtures.mjs";
+import { manualPlaces } from "../fixtures/manual-pdf.mjs";
+import { outlineEntries, pageObjectCount, qpdfCheck, readStructureBack } from "../lib/pdf-structure.mjs";
 
 const run = promisify(execFile);
 
@@ -203,11 +205,60 @@ describe("merging", () => {
     await page.click('button[type="submit"]');
     assert.equal(await page.getAttribute("form", "aria-busy"), "true");
     assert.equal(await status(page), TEXT.working);
-    assert.deepEqual(await disabledControls(), ["operation", "source", "Bajar", "Subir", "pages", "filename", "Preparar PDF"]);
+    assert.deepEqual(await disabledControls(), ["operation", "source", "Bajar", "Subir", "outlineByFile", "pages", "filename", "Preparar PDF"]);
     await page.evaluate(() => window.__release());
     await page.waitForFunction(() => !document.querySelector("form").hasAttribute("aria-busy"));
     assert.equal(await status(page), TEXT.ready(4));
     assert.deepEqual(await disabledControls(), ["pages"]);
+  });
+});
+
+describe("keeping the manuals' structure", () => {
+  // [title, { page, top }] of a manual's bookmarks, its pages shifted by `shift`.
+  const entries = (name, shift = 0) =>
+    manualPlaces(MANUALS[name]).map(({ title, page, top }) => [title, { page: page + shift, top }]);
+
+  test("a merge keeps every manual's bookmarks, links and labels, though both use the same names", async (t) => {
+    const page = await openTool(t);
+    assert.equal(await prepare(page, { files: ["manual-a.pdf", "manual-b.pdf"] }), TEXT.ready(42));
+    const { file } = await download(page, "manuales");
+    await qpdfCheck(file);
+    const merged = await readStructureBack(file);
+    assert.deepEqual(outlineEntries(merged.outline), [...entries("manual-a.pdf"), ...entries("manual-b.pdf", 30)]);
+    // Each contents page leads into its own manual.
+    assert.deepEqual(merged.links[30], entries("manual-b.pdf", 30).map(([, place]) => place));
+    assert.deepEqual(merged.labels.slice(28, 34), ["27", "28", "i", "ii", "1", "2"]);
+    assert.equal(await pageObjectCount(file), 42);
+  });
+
+  test("with the box ticked, each manual's bookmarks hang from an entry named after its file", async (t) => {
+    const page = await openTool(t);
+    await page.check("#outline-by-file");
+    await prepare(page, { files: ["manual-b.pdf", "manual-a.pdf"] });
+    const merged = await readStructureBack((await download(page, "agrupados")).file);
+    assert.deepEqual(
+      merged.outline.map((item) => [item.title, item.place.page, item.children.length]),
+      [
+        ["manual-b", 0, 3],
+        ["manual-a", 12, 5],
+      ],
+    );
+  });
+
+  test("an extract keeps the bookmarks of its pages, pointing at their new places", async (t) => {
+    const page = await openTool(t);
+    // Chapter 2 of manual-a starts on page 7 (from 1), its sections on 7 and 8.
+    await prepare(page, { operation: "extract", files: ["manual-a.pdf"], pages: "8, 7" });
+    const { file } = await download(page, "capitulo");
+    await qpdfCheck(file);
+    const out = await readStructureBack(file);
+    assert.deepEqual(outlineEntries(out.outline), [
+      ["2 Capítulo 2 de MANUALA", { page: 1, top: 800 }],
+      ["2.1 Apartado 1 de MANUALA", { page: 1, top: 700 }],
+      ["2.2 Apartado 2 de MANUALA", { page: 0, top: 580 }],
+    ]);
+    assert.deepEqual(out.labels, ["6", "5"]);
+    assert.equal(await pageObjectCount(file), 2);
   });
 });
 
@@ -276,6 +327,7 @@ describe("refusals", () => {
     ["an encrypted file with a password", { files: ["alfa.pdf", "con-clave.pdf"] }, TEXT.unreadable("con-clave.pdf")],
     ["an encrypted file without one", { files: ["cifrado-sin-clave.pdf", "alfa.pdf"] }, TEXT.unreadable("cifrado-sin-clave.pdf")],
     ["a damaged file", { files: ["alfa.pdf", "dañado.pdf"] }, TEXT.unreadable("dañado.pdf")],
+    ["a page tree that loops", { files: ["alfa.pdf", "bucle.pdf"] }, TEXT.unreadable("bucle.pdf")],
     ["a merge of one file", { files: ["alfa.pdf"] }, TEXT.needTwo],
     ["a page list of white space", { operation: "extract", files: ["diez.pdf"], pages: " " }, TEXT.badPages(10)],
     ["a page beyond the end", { operation: "extract", files: ["diez.pdf"], pages: "2, 11" }, TEXT.badPages(10)],

@@ -2,6 +2,7 @@
 // unchanged page content, where and how they showed on screen. pdf-lib comes
 // in from the caller (the page's global, or the package in Node).
 
+import { loadPdf } from "../../comun/pdf-loading.js";
 import { markKind, pdfPlacement } from "./geometry.js";
 
 // The colours the page draws on screen: "#18233a" and "rgba(255,212,55,.39)".
@@ -43,8 +44,8 @@ function drawMark(page, mark, { pdf, font, pdfLib }) {
 // Resolves to the new PDF's bytes; any failure (an encrypted source, a
 // character Helvetica cannot encode) rejects the whole call.
 async function exportPDF(source, marks, pdfLib) {
-  const { PDFDocument, StandardFonts } = pdfLib;
-  const pdf = await PDFDocument.load(source);
+  const { StandardFonts } = pdfLib;
+  const pdf = await loadPdf(source, { library: pdfLib });
   const font = await pdf.embedFont(StandardFonts.Helvetica);
   const tools = { pdf, font, pdfLib };
   for (const [number, list] of marks) {

@@ -1,6 +1,7 @@
 // Merges several PDFs, in an order the user sets, or copies chosen pages of
-// one PDF into a new file. Pages travel as PDF objects (pdf-lib's copyPages),
-// never as pictures. A classic script: pdf-lib publishes the global PDFLib.
+// one PDF into a new file. Pages travel as PDF objects, never as pictures,
+// with their bookmarks, links and page labels. A classic script: pdf-lib
+// publishes the global PDFLib.
 "use strict";
 
 const TEXT = {
@@ -27,9 +28,12 @@ const NAME_LIMIT = 120;
 // The chosen files in output order.
 let pdfFiles = [];
 
-// The way out of every tool page's download link; a classic script reaches
-// the module by a dynamic import.
+// The way out of every tool page's download link, and the shared reading and
+// copying of PDFs; a classic script reaches modules by dynamic imports.
 const downloadLinks = import("../../comun/download-links.js");
+const pdfTools = Promise.all([import("../../comun/pdf-loading.js"), import("../../comun/document-assembly.js")]).then(
+  ([loading, assembly]) => ({ ...loading, ...assembly }),
+);
 
 // Status line, result area and teardown of the shown link, per wired form.
 const formParts = new WeakMap();
@@ -139,11 +143,12 @@ function setupForm(id, run) {
   return form;
 }
 
-async function loadSource(PDFDocument, file) {
+// Runs `read` on a source; any failure (encrypted, damaged past repair, not
+// a PDF, a page tree that loops, gone from the disk) is told by its name.
+async function readingSource(file, read) {
   try {
-    return await PDFDocument.load(await file.arrayBuffer());
+    return await read();
   } catch {
-    // Encrypted, damaged past repair, not a PDF, or gone from the disk.
     throw new Error(TEXT.unreadable(file.name));
   }
 }
@@ -154,19 +159,26 @@ async function preparePdf(form) {
   const pagesText = form.elements.pages.value;
   if (operation === "merge" && files.length < 2) throw new Error(TEXT.needTwo);
   if (operation === "extract" && files.length !== 1) throw new Error(TEXT.needOne);
+  const outlineByFile = operation === "merge" && form.elements.outlineByFile.checked;
   if (typeof PDFLib === "undefined") throw new Error(TEXT.noLibrary);
-  const { PDFDocument } = PDFLib;
+  const { loadPdf, startAssembly } = await pdfTools;
 
-  const output = await PDFDocument.create();
-  // One source in memory at a time: copyPages takes its own copy of every
-  // object a page needs, each object once per source however many pages use it.
+  const output = await PDFLib.PDFDocument.create();
+  const assembly = startAssembly(output, { outlineByFile });
+  // One source in memory at a time: each source's pages take their own copy
+  // of every object they need, each object once however many pages use it.
   for (const file of files) {
-    const source = await loadSource(PDFDocument, file);
+    const source = await readingSource(file, async () => {
+      const pdf = await loadPdf(await file.arrayBuffer());
+      pdf.getPages();
+      return pdf;
+    });
     const total = source.getPageCount();
     // A document without pages has none to name; the empty result says so.
     const positions = operation === "merge" ? source.getPageIndices() : total === 0 ? [] : pageIndices(pagesText, total);
-    for (const page of await output.copyPages(source, positions)) output.addPage(page);
+    await readingSource(file, () => assembly.add(source, positions, { name: file.name.replace(/\.pdf$/i, "") }));
   }
+  assembly.finish();
   const count = output.getPageCount();
   if (count === 0) throw new Error(TEXT.noPages);
   const blob = new Blob([await output.save()], { type: "application/pdf" });
@@ -178,6 +190,7 @@ const elements = {
   order: document.getElementById("order"),
   orderList: document.getElementById("order-list"),
   pagesLabel: document.getElementById("pages-label"),
+  outlineLabel: document.getElementById("outline-label"),
 };
 const controls = elements.form.elements;
 
@@ -224,6 +237,8 @@ function applyOperation() {
   controls.pages.disabled = merge;
   controls.pages.required = !merge;
   elements.pagesLabel.hidden = merge;
+  elements.outlineLabel.hidden = !merge;
+  controls.outlineByFile.disabled = !merge;
   controls.source.multiple = merge;
   controls.source.value = "";
   pdfFiles = [];

@@ -3,6 +3,9 @@
 // Shared here: opening a file, the one-job guard, drawing a page, the download.
 
 import { drawPage, isProtectionFailure, openDocument } from "../../comun/pdf-engine.js";
+import { loadPdf } from "../../comun/pdf-loading.js";
+import { carryStructure, startAssembly } from "../../comun/document-assembly.js";
+import { destinationViewOnImage } from "../../comun/destination-views.js";
 import { transfer } from "../../device.js";
 import { keepingFocus } from "../../comun/keep-focus.js";
 import {
@@ -155,7 +158,7 @@ async function openChosen(chosen) {
   state.rendered = await loadingTask.promise;
   state.bytes = bytes;
   if (state.mode === "ordenar") {
-    state.original = await PDFDocument.load(bytes);
+    state.original = await loadPdf(bytes);
     state.pages = state.original.getPages().map((page, index) => {
       const startAngle = normalAngle(page.getRotation().angle);
       return { index, angle: startAngle, startAngle, thumbnail: thumbnailBox() };
@@ -288,14 +291,13 @@ function showPages() {
 async function arrange() {
   const output = await PDFDocument.create();
   const entries = state.pages.slice();
-  const copies = await output.copyPages(
+  const assembly = startAssembly(output);
+  const copies = assembly.add(
     state.original,
     entries.map((entry) => entry.index),
   );
-  copies.forEach((copy, at) => {
-    copy.setRotation(degrees(entries[at].angle));
-    output.addPage(copy);
-  });
+  assembly.finish();
+  copies.forEach((copy, at) => copy.setRotation(degrees(entries[at].angle)));
   await download(await output.save(), "ordenado", TEXT.arranged(entries.length));
 }
 
@@ -313,16 +315,23 @@ async function compress() {
   const { rendered, file } = state;
   const output = await PDFDocument.create();
   const canvas = document.createElement("canvas");
+  // Where each source page's points land on its picture, for the bookmarks.
+  const viewports = [];
+  const outputPages = [];
   try {
     for (let number = 1; number <= rendered.numPages; number += 1) {
       message(TEXT.compressing(number, rendered.numPages));
       const page = await rendered.getPage(number);
       try {
-        const { width, height } = page.getViewport({ scale: 1 });
+        const viewport = page.getViewport({ scale: 1 });
+        const { width, height } = viewport;
+        viewports.push(viewport);
         await render(page, canvas, rasterScale(width, height, resolution));
         const jpeg = await jpegOf(canvas, quality);
         const image = await output.embedJpg(new Uint8Array(await jpeg.arrayBuffer()));
-        output.addPage([width, height]).drawImage(image, { x: 0, y: 0, width, height });
+        const outputPage = output.addPage([width, height]);
+        outputPage.drawImage(image, { x: 0, y: 0, width, height });
+        outputPages.push(outputPage);
       } finally {
         page.cleanup();
       }
@@ -331,6 +340,7 @@ async function compress() {
     canvas.width = 0;
     canvas.height = 0;
   }
+  await keepStructure(output, outputPages, viewports);
   const data = await output.save();
   // The limit as chosen now, when the copy is ready.
   const report = sizeReport(file.size, data.length, limitOf(elements.limit.value));
@@ -339,6 +349,20 @@ async function compress() {
     return;
   }
   await download(data, "comprimido", report.text);
+}
+
+// The source's bookmarks and page labels on the pictured copy. A source that
+// pdf-lib cannot read (PDF.js drew it all the same) gives a copy without them.
+async function keepStructure(output, outputPages, viewports) {
+  let source;
+  try {
+    source = await loadPdf(state.bytes);
+  } catch {
+    return;
+  }
+  carryStructure(output, source, outputPages, (pageIndex, view) =>
+    destinationViewOnImage(view, viewports[pageIndex], globalThis.PDFLib),
+  );
 }
 
 // ---- Start ------------------------------------------------------------------
