@@ -3,7 +3,9 @@
 // files it refuses.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { makeEditorFixtures } from "../fixtures/make-editor-fixtures.mjs";
+import { MANUAL, makeEditorFixtures } from "../fixtures/make-editor-fixtures.mjs";
+import { manualPlaces } from "../fixtures/manual-pdf.mjs";
+import { outlineEntries, pageObjectCount, qpdfCheck, readStructureBack } from "../lib/pdf-structure.mjs";
 import { TEXT, choose, openTool, pageBoxes, pageTexts, runJob } from "../lib/editor-page.mjs";
 import { pageSession } from "../lib/page-session.mjs";
 
@@ -142,6 +144,33 @@ describe("the page list", () => {
     assert.deepEqual((await listed(page))[0].buttons, only.buttons);
     await press(page, "Girar página 1");
     assert.equal((await listed(page))[0].turn, "rotate(90deg)");
+    await tool.close();
+  });
+});
+
+describe("a manual's structure", () => {
+  test("bookmarks and links follow their pages to their new places; those of a removed page go", async () => {
+    const tool = await openTool(browser, server, "ordenar-pdf");
+    const { page } = tool;
+    await choose(tool, fixtures.manual);
+    await allDrawn(page, 10);
+    // Chapter 2 and its first section are on page 5 (from 1); the last two pages swap.
+    await press(page, "Borrar página 5");
+    await press(page, "Adelantar página 9");
+    await press(page, "Girar página 1");
+    const copy = await runJob(tool, work);
+    await qpdfCheck(copy.path);
+    const out = await readStructureBack(copy.path);
+    const order = [0, 1, 2, 3, 5, 6, 7, 9, 8];
+    const placeOf = ({ page: source, top }) => (order.includes(source) ? { page: order.indexOf(source), top } : null);
+    const places = manualPlaces(MANUAL);
+    assert.deepEqual(
+      outlineEntries(out.outline),
+      places.filter(({ name }) => name !== "section.2.1").map((place) => [place.title, placeOf(place)]),
+    );
+    assert.deepEqual(out.links[0], places.map(placeOf));
+    assert.deepEqual(out.labels, ["i", "ii", "1", "2", "4", "5", "6", "8", "7"]);
+    assert.equal(await pageObjectCount(copy.path), 9);
     await tool.close();
   });
 });

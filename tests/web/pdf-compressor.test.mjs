@@ -8,7 +8,9 @@ import { mkdtemp, readdir, stat } from "node:fs/promises";
 import path from "node:path";
 import { promisify } from "node:util";
 import { describe, test } from "node:test";
-import { A4, makeEditorFixtures } from "../fixtures/make-editor-fixtures.mjs";
+import { A4, SCANNED_MANUAL, makeEditorFixtures } from "../fixtures/make-editor-fixtures.mjs";
+import { manualPlaces } from "../fixtures/manual-pdf.mjs";
+import { outlineEntries, qpdfCheck, readStructureBack } from "../lib/pdf-structure.mjs";
 import { TEXT, choose, grayPage, openTool, pageBoxes, runJob } from "../lib/editor-page.mjs";
 import { pageSession } from "../lib/page-session.mjs";
 
@@ -154,6 +156,23 @@ describe("compressing a scan", () => {
       window.dispatchEvent(new CustomEvent("folvento-descarga", { detail: { name: "escaneo-comprimido.pdf", path: "/home/ana/Descargas/escaneo-comprimido.pdf" } })),
     );
     assert.equal(await tool.status(), `${result} Guardado en /home/ana/Descargas/escaneo-comprimido.pdf.`);
+    await tool.close();
+  });
+});
+
+describe("a scan with bookmarks", () => {
+  test("the pictured copy keeps the bookmarks, their places and the page labels", async () => {
+    const tool = await openTool(browser, server, "comprimir-pdf");
+    await choose(tool, fixtures["manual-escaneado"]);
+    const copy = await runJob(tool, work);
+    assert.ok(copy, "a smaller copy was offered");
+    await qpdfCheck(copy.path);
+    const out = await readStructureBack(copy.path);
+    assert.deepEqual(
+      outlineEntries(out.outline),
+      manualPlaces(SCANNED_MANUAL).map(({ title, page, top }) => [title, { page, top }]),
+    );
+    assert.deepEqual(out.labels, ["i", "ii", "1", "2"]);
     await tool.close();
   });
 });
