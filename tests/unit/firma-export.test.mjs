@@ -12,6 +12,8 @@ import { after, describe, test } from "node:test";
 import * as pdfLib from "pdf-lib";
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { PAGE_KINDS, makeFirmaFixtures } from "../fixtures/make-firma-fixtures.mjs";
+import { manualPdf } from "../fixtures/manual-pdf.mjs";
+import { qpdfCheck, readStructureBack } from "../lib/pdf-structure.mjs";
 import { exportPDF } from "../../web/tools/firma/export.js";
 
 const run = promisify(execFile);
@@ -98,6 +100,12 @@ async function maskedImages(bytes) {
   return pdf.context.enumerateIndirectObjects().filter(([, object]) => object.dict?.has(pdfLib.PDFName.of("SMask"))).length;
 }
 
+async function saved(bytes, name) {
+  const file = path.join(work, name);
+  await writeFile(file, bytes);
+  return file;
+}
+
 async function exported(marks, name) {
   const source = await readFile(paths.pageKinds);
   const bytes = await exportPDF(source, marks, pdfLib);
@@ -182,6 +190,20 @@ describe("exportPDF", async () => {
     const signature = marks.get(1)[3];
     const twice = await exported(new Map([[1, [signature, { ...signature, x: 100 }]]]), "dos-firmas.pdf");
     assert.equal(await maskedImages(twice.bytes), 2);
+  });
+
+  test("a signed manual keeps its bookmarks, links and page labels", async () => {
+    const shape = { word: "FIRMADO", pages: 5, chapters: 2, sections: 1 };
+    const source = await manualPdf(shape);
+    const { views: manualViews, doc } = await viewsOf(source);
+    const bytes = await exportPDF(source, new Map([[2, [{ x: 100, y: 100, text: "Firmado", size: 14, viewport: manualViews[1] }]]]), pdfLib);
+    await doc.destroy();
+    const file = path.join(work, "manual-firmado.pdf");
+    await writeFile(file, bytes);
+    await qpdfCheck(file);
+    const [before, afterSigning] = [await readStructureBack(await saved(source, "manual.pdf")), await readStructureBack(file)];
+    assert.deepEqual(afterSigning, before);
+    assert.equal(before.outline.length, 2);
   });
 
   test("refusals reject the whole call and leave the source untouched", async () => {
