@@ -7,6 +7,9 @@ import { PasswordResponses, cancelDrawing, drawPage, openDocument } from "./comu
 import { connectRedraw, drawMasks, setDocument } from "./reader-tools.js";
 import { viewerStep } from "./lector/reader-keys.js";
 import { connectTable, paintTable } from "./table-mode.js";
+import { destinationResolver, viewPoint } from "./lector/destinations.js";
+import { connectOutline } from "./lector/outline-panel.js";
+import { connectPageLayers } from "./lector/page-layers.js";
 import { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize } from "./lector/view-math.js";
 
 const MAX_FILE_BYTES = 100 * 1024 * 1024;
@@ -42,6 +45,8 @@ function findControls() {
     status: byId("status"),
     sheet: byId("sheet"),
     canvas: byId("canvas"),
+    outlineToggle: byId("outline-toggle"),
+    outlinePanel: byId("outline-panel"),
   };
 }
 
@@ -53,6 +58,10 @@ let page = 1;
 let zoom = null;
 let revision = 0;
 let fileRequest = 0;
+// Destinations of the open document resolve through this.
+let resolveDestination = null;
+// A destination's view to bring into view once its page is laid out.
+let pendingView = null;
 
 function showStatus(text) {
   ui.status.textContent = text;
@@ -87,6 +96,11 @@ async function show() {
   const { canvas } = ui;
   canvas.style.width = `${visible.width}px`;
   canvas.hidden = false;
+  layers.lay(pdfPage, visible, page);
+  if (pendingView) {
+    bringIntoView(viewPoint(pendingView, visible));
+    pendingView = null;
+  }
 
   ui.page.value = String(page);
   ui.prev.disabled = page <= 1;
@@ -108,13 +122,33 @@ async function show() {
   }
   // A newer drawing owns the canvas now.
   if (drawn === null || mine !== revision) return;
+  layers.fill(pdfPage, visible, () => mine === revision);
   const context = canvas.getContext("2d");
   drawMasks(context, page, canvas.width, canvas.height);
   paintTable(context, shownDoc, page);
 }
 
+// Scrolls the sheet so that `point` (CSS pixels from the page's top-left
+// corner; a null coordinate left as it is) is at its top-left.
+function bringIntoView({ x, y }) {
+  const { sheet, canvas } = ui;
+  const sheetBox = sheet.getBoundingClientRect();
+  const pageBox = canvas.getBoundingClientRect();
+  if (y !== null) sheet.scrollTop += pageBox.top - sheetBox.top + y;
+  if (x !== null) sheet.scrollLeft += pageBox.left - sheetBox.left + x;
+}
+
+// Shows a resolved destination: its page, and the point its view names.
+function showDestination({ pageNumber, view }) {
+  if (!doc) return;
+  pendingView = view;
+  page = clampPage(pageNumber, doc.numPages);
+  show();
+}
+
 function showUnshownPage(shownDoc) {
   ui.canvas.hidden = true;
+  layers.clear();
   ui.page.value = String(page);
   ui.prev.disabled = page <= 1;
   ui.next.disabled = page >= shownDoc.numPages;
@@ -134,7 +168,10 @@ async function open(source, name) {
   // Any other opening replaces the start file, whose bytes may still be on their way.
   if (!(source instanceof Promise)) giveUpStartFile();
   doc = null;
+  resolveDestination = null;
   setDocument(null);
+  outline.setDocument(null, null);
+  layers.clear();
   cancelDrawing(ui.canvas);
   const previous = loading;
   loading = null;
@@ -167,8 +204,11 @@ async function open(source, name) {
     ui.total.textContent = `de ${opened.numPages}`;
     ui.tools.hidden = false;
     ui.toolMenu.open = false;
-    setDocument(opened, name, { getPage: () => page, go });
+    resolveDestination = destinationResolver(opened);
+    setDocument(opened, name, { getPage: () => page, go, showMatches: layers.showMatches });
     show();
+    // After the first drawing has started: the index never delays the page.
+    outline.setDocument(opened, resolveDestination);
   } catch {
     if (mine === revision) showStatus(TEXT.openFailed);
   }
@@ -235,6 +275,19 @@ function go(number) {
   page = clampPage(number, doc.numPages);
   show();
 }
+
+const outline = connectOutline({
+  toggle: ui.outlineToggle,
+  panel: ui.outlinePanel,
+  open: showDestination,
+  onLayoutChange: () => doc && zoom === null && show(),
+});
+
+const layers = connectPageLayers({
+  resolve: (dest) => resolveDestination?.(dest) ?? Promise.resolve(null),
+  showDestination,
+  showStatus,
+});
 
 async function magnify(factor) {
   if (!doc) return;

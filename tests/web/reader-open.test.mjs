@@ -93,7 +93,7 @@ describe("start file", () => {
       { hook: "connectRedraw", type: "function" },
       { hook: "connectTable", keys: ["getDocument", "getPage", "redraw"], sameRedraw: true },
       { hook: "setDocument", doc: null, name: null, pages: null, viewer: null, args: 1 },
-      { hook: "setDocument", doc: 1, name: "diez-paginas.pdf", pages: 10, viewer: ["getPage", "go"], args: 3 },
+      { hook: "setDocument", doc: 1, name: "diez-paginas.pdf", pages: 10, viewer: ["getPage", "go", "showMatches"], args: 3 },
       { hook: "drawMasks", page: 1, width: canvas.width, height: canvas.height, pageCanvas: true, canvasSize: [canvas.width, canvas.height] },
       { hook: "paintTable", page: 1, doc: 1, pageCanvas: true },
     ]);

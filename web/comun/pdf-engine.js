@@ -112,3 +112,4 @@ const { PasswordResponses } = engine;
 
 export { isProtectionFailure, openingFailureKind } from "./opening-failures.js";
 export { ENGINE_OPTIONS, PasswordResponses, cancelDrawing, drawPage, openDocument, scaleForLongSide };
+export { TextLayer } from "../vendor/pdf-engine.min.js";
