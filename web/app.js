@@ -287,6 +287,8 @@ const layers = connectPageLayers({
   resolve: (dest) => resolveDestination?.(dest) ?? Promise.resolve(null),
   showDestination,
   showStatus,
+  step: (offset) => go(page + offset),
+  goTo: (number) => doc && go(Math.min(number, doc.numPages)),
 });
 
 async function magnify(factor) {

@@ -86,6 +86,7 @@ let currentDoc = null;
 let currentName = "";
 let viewPage = () => 1;
 let movePage = () => {};
+let viewMatches = () => {};
 let cacheRows = new Map();
 let scanText = new Map();
 let busy = false;
@@ -125,6 +126,7 @@ function currentJob() {
     scans: scanText,
     page: viewPage(),
     go: movePage,
+    showMatches: viewMatches,
     signal,
   };
 }
@@ -251,14 +253,16 @@ async function showPageText(job) {
   report(job, hasText(text) ? TEXT.selectable : TEXT.noPageText);
 }
 
-function matchEntry(job, number, excerpt) {
+function matchEntry(job, number, excerpt, query) {
   const entry = document.createElement("li");
   const button = document.createElement("button");
   button.type = "button";
   button.textContent = `${TEXT.pageLabel}${number}`;
   button.addEventListener("click", () => {
-    job.go(number);
     ui.canvas.scrollIntoView({ block: "start" });
+    // The page's first match comes into view once the page is drawn.
+    job.showMatches(query, { reveal: true });
+    job.go(number);
   });
   entry.append(button, ` ${excerpt}`);
   return entry;
@@ -277,10 +281,11 @@ async function search(job) {
   for (let number = 1; number <= job.doc.numPages; number += 1) {
     const excerpt = findExcerpt(matcher, await pageText(job, number));
     if (excerpt === null) continue;
-    ui.matches.append(matchEntry(job, number, excerpt));
+    ui.matches.append(matchEntry(job, number, excerpt, query));
     found += 1;
   }
   report(job, `${found}${TEXT.pagesWithMatches}`);
+  job.showMatches(query);
 }
 
 async function extractText(job) {
@@ -359,6 +364,7 @@ function setDocument(doc, name, viewer) {
   currentName = currentDoc ? String(name ?? "") : "";
   viewPage = viewer?.getPage ?? (() => 1);
   movePage = viewer?.go ?? (() => {});
+  viewMatches = viewer?.showMatches ?? (() => {});
   cacheRows = new Map();
   scanText = new Map();
   resetHiddenAreas();

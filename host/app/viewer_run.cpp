@@ -10,6 +10,7 @@
 #include "core/cleanup.h"
 #include "core/start_thread.h"
 #include "platform/browser_window.h"
+#include "platform/default_browser.h"
 #include "platform/file_clipboard.h"
 
 namespace folvento {
@@ -36,7 +37,17 @@ platform::WindowSettings windowSettings(const std::filesystem::path& cacheFolder
         .printToFileForTests = hooks.printToFile,
         .pageEventSentForTests = hooks.pageEventSent,
         .mockCameraForTests = hooks.mockCamera,
+        .pageScriptForTests = hooks.pageScript,
     };
+}
+
+Status bindAll(platform::BrowserWindow& window, clipboard::ClipboardExport& exporter, const ViewerHooks& hooks) {
+    FOLVENTO_TRY(bindHostFunctions(window, exporter, hooks.openLink ? hooks.openLink : platform::openInDefaultBrowser));
+    if (!hooks.pageReport) return {};
+    return window.bind(testReportFunction, 1, [report = hooks.pageReport](const std::vector<std::string>& arguments) {
+        report(arguments[0]);
+        return Status{};
+    });
 }
 
 }  // namespace
@@ -73,7 +84,7 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
         held.serving.droppedFiles, [&](const std::string& event, const std::string& detail) { held.window->notifyPage(event, detail); });
     held.window->onFileDropped([&](const std::filesystem::path& path) { held.dropForwarder->forward(path); });
 
-    if (auto bound = bindHostFunctions(*held.window, *held.exporter); !bound) {
+    if (auto bound = bindAll(*held.window, *held.exporter, hooks); !bound) {
         held.window->requestClose();
         return bound;
     }

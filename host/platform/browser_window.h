@@ -19,12 +19,13 @@ struct WindowSettings {
     int outerHeight = 0;
     std::filesystem::path userDataFolder;  // browser-view data, created when missing
     std::string allowedOrigin;             // "http://127.0.0.1:PORT": the only origin navigated to
-    // Test builds only; the shipped program leaves both unset, so that
+    // Test builds only; the shipped program leaves these unset, so that
     // window.print() opens the system's print dialog.
     std::optional<std::filesystem::path> printToFileForTests;  // window.print() writes this PDF instead
     // Learns every event dispatched on the page (see notifyPage).
     std::function<void(const std::string& eventName, const std::string& detailJson)> pageEventSentForTests;
     bool mockCameraForTests = false;  // the browser view's own fake camera instead of the machine's
+    std::string pageScriptForTests;   // run in the top frame once each document has been parsed
 };
 
 // A host function callable from page script. It receives exactly the declared

@@ -15,5 +15,6 @@ inline constexpr const char* shareChunk = "kwaShareChunk";
 inline constexpr const char* shareCommit = "kwaShareCommit";
 inline constexpr const char* shareCancel = "kwaShareCancel";
 inline constexpr const char* closeViewer = "kwaCloseViewer";
+inline constexpr const char* openLink = "kwaOpenLink";
 
 }  // namespace folvento::pageBridge

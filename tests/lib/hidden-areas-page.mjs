@@ -54,7 +54,8 @@ async function press(page, id) {
 
 async function tap(page, fx, fy) {
   const [width, height] = await page.locator("#canvas").evaluate((canvas) => [canvas.offsetWidth, canvas.offsetHeight]);
-  await page.locator("#canvas").click({ position: { x: Math.min(fx * width, width - 0.5), y: Math.min(fy * height, height - 0.5) } });
+  // Forced: the text layer lies over the canvas and takes the taps while marking is off.
+  await page.locator("#canvas").click({ position: { x: Math.min(fx * width, width - 0.5), y: Math.min(fy * height, height - 0.5) }, force: true });
 }
 
 const tapDrawn = (reader, fx, fy) => reader.drawnAfter(() => tap(reader.page, fx, fy));

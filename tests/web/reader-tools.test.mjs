@@ -185,10 +185,14 @@ describe("search", () => {
     await page.evaluate(() => { document.getElementById("sheet").scrollTop = 300; });
     await reader.drawnAfter(() => page.click("#matches button >> text=Página 3"), 3);
     assert.equal(await page.inputValue("#page"), "3");
-    // The sheet scrolls by itself under the bars; its view is where the page shows.
-    const offset = await page.evaluate(() =>
-      document.getElementById("canvas").getBoundingClientRect().top - document.getElementById("sheet").getBoundingClientRect().top);
-    assert.ok(Math.abs(offset) < 1, `the canvas's top edge is at the top of the sheet's view (${offset})`);
+    // The sheet scrolls by itself under the bars; the page's first match is in its view, marked as the current one.
+    await page.waitForSelector("#match-layer > div.current");
+    const [matchBox, view] = await page.evaluate(() =>
+      [document.querySelector("#match-layer > div.current"), document.getElementById("sheet")].map((element) => {
+        const { top, bottom } = element.getBoundingClientRect();
+        return { top, bottom };
+      }));
+    assert.ok(matchBox.top >= view.top && matchBox.bottom <= view.bottom, `the match (${JSON.stringify(matchBox)}) is within the sheet's view (${JSON.stringify(view)})`);
 
     // A blank query changes nothing but the status line.
     await page.fill("#query", "   ");

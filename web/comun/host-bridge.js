@@ -20,6 +20,7 @@ const HOST_CALLS = Object.freeze({
   shareCommit: "kwaShareCommit",
   shareCancel: "kwaShareCancel",
   closeViewer: "kwaCloseViewer",
+  openLink: "kwaOpenLink",
 });
 
 // True where the host has bound `name` (a browser without the host has none).

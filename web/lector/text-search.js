@@ -83,6 +83,33 @@ function queryMatcher(query) {
   };
 }
 
+// Every match of `query` in `pageText`, as [start, end) offsets of the
+// original text, in order and not overlapping.
+function allMatches(query, pageText) {
+  const folded = foldQuery(query);
+  if (folded === "") return [];
+  const text = String(pageText);
+  const page = foldWithOffsets(text);
+  // As the search finds them: the folded query anywhere, or its letters
+  // spread over runs as whole words.
+  const spans = [];
+  for (let at = page.folded.indexOf(folded); at >= 0; at = page.folded.indexOf(folded, at + folded.length)) {
+    spans.push([at, at + folded.length]);
+  }
+  for (const match of page.folded.matchAll(new RegExp(spacedPattern(folded).source, "gu"))) {
+    spans.push([match.index, match.index + match[0].length]);
+  }
+  spans.sort((a, b) => a[0] - b[0]);
+  const found = [];
+  let reached = 0;
+  for (const [from, to] of spans) {
+    if (from < reached) continue;
+    found.push({ start: page.starts[from], end: page.ends[to - 1] });
+    reached = to;
+  }
+  return found;
+}
+
 // The original text from 22 folded units before the match to 28 after it,
 // trimmed; where folding keeps the length these are characters of the text.
 function excerptOf(pageText, match) {
@@ -100,4 +127,4 @@ function findExcerpt(matcher, pageText) {
   return match === null ? null : excerptOf(pageText, match);
 }
 
-export { findExcerpt, foldQuery, queryMatcher };
+export { allMatches, findExcerpt, foldQuery, queryMatcher };

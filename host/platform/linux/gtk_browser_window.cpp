@@ -27,6 +27,14 @@ namespace {
 
 using linux_gtk::GObjectPtr;
 
+// After the host bridge's own script, which runs when each document starts.
+void addScriptAtDocumentEnd(WebKitWebView* view, const std::string& source) {
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+    webkit_user_script_unref(script);
+}
+
 // What a close request queued from any thread finds when it runs on the main
 // thread: the window, or nothing once it has been destroyed.
 struct CloseTarget {
@@ -104,6 +112,7 @@ Status GtkBrowserWindow::create(const WindowSettings& settings) {
     camera_ = std::make_unique<linux_gtk::CameraPermission>(view_.get(), allowedOrigin_, settings.mockCameraForTests);
     pageEventSent_ = settings.pageEventSentForTests;
     if (settings.printToFileForTests) FOLVENTO_TRY(linux_gtk::printToFile(view_.get(), *settings.printToFileForTests));
+    if (!settings.pageScriptForTests.empty()) addScriptAtDocumentEnd(view_.get(), settings.pageScriptForTests);
     connectViewSignals();
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

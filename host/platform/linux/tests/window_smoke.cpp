@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
     const fs::path droppedFile = home / "Informe caña #1 (copia).pdf";
     std::ofstream(droppedFile) << "%PDF-1.4\n";
 
-    folvento::platform::WindowSettings settings{kTitle, 1060, 780, dataFolder, pages.origin(), {}, {}};
+    folvento::platform::WindowSettings settings{kTitle, 1060, 780, dataFolder, pages.origin(), {}, {}, false, {}};
     auto created = folvento::platform::createBrowserWindow(settings);
     if (!created) {
         std::printf("FAIL createBrowserWindow: %s\n", created.error().text().c_str());
