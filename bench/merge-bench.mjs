@@ -29,7 +29,7 @@ const ROUNDS = MANUALS ? 3 : 5;
 // Page counts of a documentation set: a few long books, many short guides.
 const MANUAL_PAGES = [
   1151, 980, 760, 640, 560, 500, 450, 420, 380, 350, 311, 290, 270, 250, 230, 210, 190, 170, 150, 140, 130, 120, 113, 100, 90,
-  65, 41,
+  125, 241,
 ];
 
 // Ten A4 pages of text and a few rulings, like a plain office document.
