@@ -10,7 +10,7 @@ import { connectTable, paintTable } from "./table-mode.js";
 import { destinationResolver, viewPoint } from "./lector/destinations.js";
 import { connectOutline } from "./lector/outline-panel.js";
 import { connectPageLayers } from "./lector/page-layers.js";
-import { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize } from "./lector/view-math.js";
+import { clampPage, clampZoom, fitScale, labelBeside, pageFromLabel, pixelDensity, rasterSize } from "./lector/view-math.js";
 
 const MAX_FILE_BYTES = 100 * 1024 * 1024;
 const ZOOM_IN = 1.25;
@@ -38,6 +38,7 @@ function findControls() {
     prev: byId("prev"),
     page: byId("page"),
     total: byId("total"),
+    pageLabel: byId("page-label"),
     next: byId("next"),
     less: byId("less"),
     more: byId("more"),
@@ -58,6 +59,8 @@ let page = 1;
 let zoom = null;
 let revision = 0;
 let fileRequest = 0;
+// The open document's page labels ("i", "ii", "1" …), or null.
+let pageLabels = null;
 // Destinations of the open document resolve through this.
 let resolveDestination = null;
 // A destination's view to bring into view once its page is laid out.
@@ -102,9 +105,7 @@ async function show() {
     pendingView = null;
   }
 
-  ui.page.value = String(page);
-  ui.prev.disabled = page <= 1;
-  ui.next.disabled = page >= shownDoc.numPages;
+  showPageNumber(shownDoc);
   showStatus("");
 
   let drawn;
@@ -146,13 +147,36 @@ function showDestination({ pageNumber, view }) {
   show();
 }
 
-function showUnshownPage(shownDoc) {
-  ui.canvas.hidden = true;
-  layers.clear();
+function showPageNumber(shownDoc) {
   ui.page.value = String(page);
   ui.prev.disabled = page <= 1;
   ui.next.disabled = page >= shownDoc.numPages;
+  const label = labelBeside(pageLabels, page);
+  ui.pageLabel.textContent = label === "" ? "" : `(${label})`;
+  ui.pageLabel.hidden = label === "";
+}
+
+function showUnshownPage(shownDoc) {
+  ui.canvas.hidden = true;
+  layers.clear();
+  showPageNumber(shownDoc);
   showStatus(TEXT.pageFailed);
+}
+
+// Labels come after the first drawing has started; the field then takes a
+// label as well as a number.
+async function readPageLabels(opened) {
+  let labels = null;
+  try {
+    labels = await opened.getPageLabels();
+  } catch {
+    // A damaged label tree: the pages keep their numbers.
+  }
+  if (doc !== opened || !Array.isArray(labels)) return;
+  pageLabels = labels;
+  ui.page.type = "text";
+  ui.page.inputMode = "numeric";
+  showPageNumber(opened);
 }
 
 function askPassword(answer, reason) {
@@ -169,6 +193,9 @@ async function open(source, name) {
   if (!(source instanceof Promise)) giveUpStartFile();
   doc = null;
   resolveDestination = null;
+  pageLabels = null;
+  ui.page.type = "number";
+  ui.pageLabel.hidden = true;
   setDocument(null);
   outline.setDocument(null, null);
   layers.clear();
@@ -209,6 +236,7 @@ async function open(source, name) {
     show();
     // After the first drawing has started: the index never delays the page.
     outline.setDocument(opened, resolveDestination);
+    readPageLabels(opened);
   } catch {
     if (mine === revision) showStatus(TEXT.openFailed);
   }
@@ -384,7 +412,7 @@ function connectControls() {
 
   ui.prev.addEventListener("click", () => go(page - 1));
   ui.next.addEventListener("click", () => go(page + 1));
-  ui.page.addEventListener("change", () => go(pageFromField(ui.page.value, page)));
+  ui.page.addEventListener("change", () => go(pageFromLabel(ui.page.value, page, pageLabels)));
   ui.more.addEventListener("click", () => magnify(ZOOM_IN));
   ui.less.addEventListener("click", () => magnify(ZOOM_OUT));
   ui.fit.addEventListener("click", fit);

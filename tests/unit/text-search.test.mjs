@@ -2,7 +2,8 @@
 // and the excerpt cut from the page text.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { findExcerpt, foldQuery, queryMatcher } from "../../web/lector/text-search.js";
+import { allMatches, findExcerpt, foldQuery, queryMatcher } from "../../web/lector/text-search.js";
+import { matchBoxes } from "../../web/lector/match-boxes.js";
 
 const excerpt = (query, pageText) => findExcerpt(queryMatcher(query), pageText);
 
@@ -68,5 +69,31 @@ describe("excerpt", () => {
 
   test("keeps to the first match of the page", () => {
     assert.equal(excerpt("uno", `uno ${"x".repeat(40)} uno final`), `uno ${"x".repeat(27)}`);
+  });
+});
+
+describe("every match on a page", () => {
+  test("offsets of the original text, across accents, case and spaced letters", () => {
+    const text = "Camión y CAMION;\nc a m i ó n";
+    const found = allMatches("camión", text).map(({ start, end }) => text.slice(start, end));
+    assert.deepEqual(found, ["Camión", "CAMION", "c a m i ó n"]);
+    assert.deepEqual(allMatches("́", text), []);
+  });
+
+  test("boxes of a match over two text items, in viewport units", () => {
+    // Two runs on one baseline at y = 700 pt, 10 pt high; a viewport at scale 2 of an 800 pt high page.
+    const items = [
+      { str: "abcd", transform: [10, 0, 0, 10, 100, 700], width: 40, hasEOL: false },
+      { str: "efgh", transform: [10, 0, 0, 10, 140, 700], width: 40, hasEOL: true },
+    ];
+    const viewport = [2, 0, 0, -2, 0, 1600];
+    const [runs] = matchBoxes("cdef", items, viewport);
+    assert.equal(runs.length, 2);
+    const near = (value, expected) => Math.abs(value - expected) < 1e-6;
+    // "cd" is the second half of the first run: 120 … 140 pt → 240 … 280 px.
+    assert.ok(near(runs[0].left, 240) && near(runs[0].width, 40), JSON.stringify(runs[0]));
+    assert.ok(near(runs[1].left, 280) && near(runs[1].width, 40), JSON.stringify(runs[1]));
+    // Baseline at (800 - 700) × 2 = 200 px; the box is the font's height, mostly above it.
+    assert.ok(near(runs[0].top, 200 - 16) && near(runs[0].height, 20), JSON.stringify(runs[0]));
   });
 });

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize } from "../../web/lector/view-math.js";
+import { clampPage, clampZoom, fitScale, labelBeside, pageFromField, pageFromLabel, pixelDensity, rasterSize } from "../../web/lector/view-math.js";
 
 describe("fitScale", () => {
   // [sheet inner width, natural page width, scale]
@@ -95,4 +95,26 @@ describe("pages", () => {
   for (const [number, count, page] of clampCases) {
     test(`page ${number} of ${count} → ${page}`, () => assert.equal(clampPage(number, count), page));
   }
+});
+
+describe("page labels", () => {
+  const labels = ["i", "ii", "iii", "1", "2", "A-1"];
+  // [field text, page asked for]
+  const cases = [
+    ["ii", 2],
+    ["III", 3], // regardless of case when nothing matches as written
+    ["2", 5], // a label before a number
+    ["a-1", 6],
+    ["6", 6], // no such label: the number
+    ["x", 4], // neither: the current page
+  ];
+  for (const [value, asked] of cases) {
+    test(`field "${value}" asks for page ${asked}`, () => assert.equal(pageFromLabel(value, 4, labels), asked));
+  }
+  test("without labels the field reads numbers only", () => assert.equal(pageFromLabel("ii", 4, null), 4));
+  test("the toolbar shows a label only where it differs from the number", () => {
+    assert.deepEqual([1, 4, 5].map((n) => labelBeside(labels, n)), ["i", "1", "2"]);
+    assert.equal(labelBeside(["1", "2"], 2), "");
+    assert.equal(labelBeside(null, 2), "");
+  });
 });

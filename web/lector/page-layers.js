@@ -6,6 +6,7 @@
 import { TextLayer } from "../comun/pdf-engine.js";
 import { HOST_CALLS, callHost, hostOffers } from "../comun/host-bridge.js";
 import { matchBoxes } from "./match-boxes.js";
+import { keepSelectionToRuns } from "./text-selection.js";
 
 const TEXT = {
   question: "¿Abrir este enlace en el navegador?",
@@ -58,6 +59,7 @@ export function connectPageLayers({ resolve, showDestination, showStatus, step, 
   let shown = null;
   let textLayerTask = null;
   const question = linkQuestion(showStatus);
+  const selection = keepSelectionToRuns(textLayer);
 
   function clear() {
     textLayerTask?.cancel();
@@ -99,7 +101,9 @@ export function connectPageLayers({ resolve, showDestination, showStatus, step, 
       await task.render();
     } catch {
       // Cancelled by the next page, or text PDF.js could not lay out.
+      return;
     }
+    if (shown === mine) selection.restore();
   }
 
   function showLinks(annotations, viewport) {

@@ -48,4 +48,25 @@ function pageFromField(value, currentPage) {
   return asked;
 }
 
-export { clampPage, clampZoom, fitScale, pageFromField, pixelDensity, rasterSize };
+// The page a field's text names when the document has page labels: a label
+// (as written, else regardless of case) before a number.
+function pageFromLabel(value, currentPage, labels) {
+  const text = String(value).trim();
+  if (labels && text !== "") {
+    const exact = labels.indexOf(text);
+    if (exact >= 0) return exact + 1;
+    const lower = text.toLocaleLowerCase("es");
+    const loose = labels.findIndex((label) => label.toLocaleLowerCase("es") === lower);
+    if (loose >= 0) return loose + 1;
+  }
+  return pageFromField(text, currentPage);
+}
+
+// What the toolbar shows beside the page number: the page's label where it
+// says something the number does not.
+function labelBeside(labels, pageNumber) {
+  const label = labels?.[pageNumber - 1];
+  return label && label !== String(pageNumber) ? label : "";
+}
+
+export { clampPage, clampZoom, fitScale, labelBeside, pageFromField, pageFromLabel, pixelDensity, rasterSize };
