@@ -76,7 +76,10 @@ export function connectPageLayers({ resolve, showDestination, showStatus, step, 
   function lay(pdfPage, viewport) {
     clear();
     frame.style.setProperty("--scale-factor", String(viewport.scale));
-    shown = { pdfPage, viewport, text: null };
+    // Asked for now: the worker reads them while the page is painted.
+    const content = Promise.all([pdfPage.getTextContent(), pdfPage.getAnnotations({ intent: "display" })]);
+    content.catch(() => {});
+    shown = { pdfPage, viewport, text: null, content };
   }
 
   async function fill(pdfPage, viewport, isCurrent) {
@@ -85,7 +88,7 @@ export function connectPageLayers({ resolve, showDestination, showStatus, step, 
     let text;
     let annotations;
     try {
-      [text, annotations] = await Promise.all([pdfPage.getTextContent(), pdfPage.getAnnotations({ intent: "display" })]);
+      [text, annotations] = await mine.content;
     } catch {
       // A page whose text or links cannot be read is still shown.
       return;
