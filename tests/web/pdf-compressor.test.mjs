@@ -4,10 +4,11 @@
 // and a protected file.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { mkdtemp, readdir, stat } from "node:fs/promises";
+import { mkdtemp, readFile, readdir, stat, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { promisify } from "node:util";
 import { describe, test } from "node:test";
+import { PDFDocument } from "pdf-lib";
 import { A4, SCANNED_MANUAL, makeEditorFixtures } from "../fixtures/make-editor-fixtures.mjs";
 import { manualPlaces } from "../fixtures/manual-pdf.mjs";
 import { outlineEntries, qpdfCheck, readStructureBack } from "../lib/pdf-structure.mjs";
@@ -57,8 +58,9 @@ describe("compressing a scan", () => {
     const tool = await openTool(browser, server, "comprimir-pdf");
     const { page } = tool;
     assert.equal(await page.locator("#run").isDisabled(), true);
-    assert.deepEqual(await page.$$eval("select", (selects) => selects.map((s) => s.value)), ["media", ""]);
+    assert.deepEqual(await page.$$eval("select", (selects) => selects.map((s) => s.value)), ["texto", "media", ""]);
     await choose(tool, fixtures.escaneo);
+    await tool.page.selectOption("#method", "imagenes");
     const sourceSize = (await stat(fixtures.escaneo)).size;
     assert.equal(await tool.status(), `Peso original: ${(sourceSize / 1e6).toFixed(2)} MB`);
 
@@ -94,6 +96,7 @@ describe("compressing a scan", () => {
   test("a page displayed turned shows the same picture in the copy", async () => {
     const tool = await openTool(browser, server, "comprimir-pdf");
     await choose(tool, fixtures.escaneo);
+    await tool.page.selectOption("#method", "imagenes");
     await tool.page.selectOption("#quality", "clara");
     const copy = await runJob(tool, work);
     for (const number of [1, 2, 3]) {
@@ -107,6 +110,7 @@ describe("compressing a scan", () => {
     const tool = await openTool(browser, server, "comprimir-pdf");
     const { page } = tool;
     await choose(tool, fixtures.escaneo);
+    await tool.page.selectOption("#method", "imagenes");
 
     // [limit, tail of the report]: the balanced copy is over 500 KB and under 1 MB.
     await page.selectOption("#quality", "media");
@@ -150,6 +154,7 @@ describe("compressing a scan", () => {
     const tool = await openTool(browser, server, "comprimir-pdf");
     const { page } = tool;
     await choose(tool, fixtures.escaneo);
+    await tool.page.selectOption("#method", "imagenes");
     await runJob(tool, work);
     const result = await tool.status();
     await page.evaluate(() =>
@@ -160,10 +165,65 @@ describe("compressing a scan", () => {
   });
 });
 
+describe("keeping the text", () => {
+  test("a photographed manual: its images come down to the preset, its text, links and bookmarks stay", async () => {
+    const tool = await openTool(browser, server, "comprimir-pdf");
+    await choose(tool, fixtures["manual-escaneado"]);
+    const copy = await runJob(tool, work);
+    assert.ok(copy, "a smaller copy was offered");
+    assert.match(await tool.status(), resultLine);
+    await qpdfCheck(copy.path);
+    // 1240 × 1754 photos drawn over A4 pages (150 dpi) come down to 120 dpi.
+    const images = await imagesOf(copy.path);
+    assert.equal(images.length, 4);
+    for (const image of images) assert.deepEqual([image.width, image.height, image.quality], [992, 1403, 68]);
+    const { stdout } = await run("pdftotext", [copy.path, "-"]);
+    for (const number of [1, 2, 3, 4]) assert.match(stdout, new RegExp(`FOTO p${number}\\b`));
+    const [before, after] = [await readStructureBack(fixtures["manual-escaneado"]), await readStructureBack(copy.path)];
+    assert.deepEqual(after.outline, before.outline);
+    assert.deepEqual(after.links, before.links);
+    assert.deepEqual(after.labels, before.labels);
+    await tool.close();
+  });
+
+  test("a text document with nothing to reduce is not offered, and no preset is advised", async () => {
+    const tool = await openTool(browser, server, "comprimir-pdf");
+    await choose(tool, fixtures.manual);
+    assert.equal(await runJob(tool, work), null);
+    const size = Math.ceil((await stat(fixtures.manual)).size / 1000);
+    assert.equal(await tool.status(), `El PDF original (${size} KB) ya pesa menos.`);
+    await tool.close();
+  });
+
+  test("Cancelar stops a running compression: said, nothing downloaded, and the file stays open", async () => {
+    // Forty pages that share one photo: each picture of a page weighs much
+    // less than the file, so the job runs long enough to be cancelled.
+    const source = await PDFDocument.load(await readFile(fixtures["manual-escaneado"]));
+    const long = await PDFDocument.create();
+    for (const copied of await long.copyPages(source, Array(40).fill(0))) long.addPage(copied);
+    const file = path.join(work, "cuarenta.pdf");
+    await writeFile(file, await long.save());
+    const tool = await openTool(browser, server, "comprimir-pdf");
+    const { page } = tool;
+    await choose(tool, file);
+    await page.selectOption("#method", "imagenes");
+    await page.click("#run");
+    await page.waitForFunction(() => /Comprimiendo página [2-9]/.test(document.getElementById("status").textContent));
+    await page.click("#cancel");
+    await page.waitForFunction(() => document.querySelector("section.tool").getAttribute("aria-busy") === null);
+    assert.equal(await tool.status(), "Compresión cancelada.");
+    assert.equal(tool.downloads.length, 0);
+    assert.equal(await page.locator("#cancel").isHidden(), true);
+    assert.equal(await page.locator("#run").isDisabled(), false);
+    await tool.close();
+  });
+});
+
 describe("a scan with bookmarks", () => {
   test("the pictured copy keeps the bookmarks, their places and the page labels", async () => {
     const tool = await openTool(browser, server, "comprimir-pdf");
     await choose(tool, fixtures["manual-escaneado"]);
+    await tool.page.selectOption("#method", "imagenes");
     const copy = await runJob(tool, work);
     assert.ok(copy, "a smaller copy was offered");
     await qpdfCheck(copy.path);
@@ -181,11 +241,12 @@ describe("copies the compressor does not offer", () => {
   test("a text-only PDF already weighs less: said, and nothing downloaded; the file stays open", async () => {
     const tool = await openTool(browser, server, "comprimir-pdf");
     await choose(tool, fixtures["solo-texto"]);
+    await tool.page.selectOption("#method", "imagenes");
     const sourceSize = (await stat(fixtures["solo-texto"])).size;
     assert.equal(await runJob(tool, work), null);
     assert.equal(
       await tool.status(),
-      `El PDF original (${Math.ceil(sourceSize / 1000)} KB) ya pesa menos. Prueba una calidad inferior si necesitas reducirlo.`,
+      `El PDF original (${Math.ceil(sourceSize / 1000)} KB) ya pesa menos. Prueba «Conservar texto».`,
     );
     assert.equal(tool.downloads.length, 0);
     assert.equal(await tool.page.locator("#run").isDisabled(), false);

@@ -21,6 +21,8 @@ const elements = {
   pages: document.getElementById("pages"),
   quality: document.getElementById("quality"),
   limit: document.getElementById("limit"),
+  method: document.getElementById("method"),
+  cancel: document.getElementById("cancel"),
 };
 
 const state = {

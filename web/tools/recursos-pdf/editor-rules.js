@@ -5,7 +5,12 @@
 const TEXT = {
   withinLimit: " · Dentro del límite.",
   overLimit: " · Supera el límite seleccionado.",
-  notSmaller: (source) => `El PDF original (${source}) ya pesa menos. Prueba una calidad inferior si necesitas reducirlo.`,
+  textLost: " · Texto no seleccionable",
+  notSmaller: (source) => `El PDF original (${source}) ya pesa menos.`,
+  advice: {
+    lowerPreset: " Prueba una calidad inferior si necesitas reducirlo.",
+    keepText: " Prueba «Conservar texto».",
+  },
 };
 
 // Resolution in pixels per inch and JPEG quality of each compression preset.
@@ -15,6 +20,7 @@ const PRESETS = Object.freeze({
   intensa: Object.freeze({ resolution: 96, quality: 0.52 }),
 });
 const DEFAULT_PRESET = "media";
+const LOWEST_PRESET = "intensa";
 const POINTS_PER_INCH = 72;
 const MAX_IMAGE_SIDE = 3000;
 const THUMBNAIL_SIDE = 104;
@@ -95,19 +101,34 @@ function removed(list, at) {
   return list.filter((_, index) => index !== at);
 }
 
+// What might help when a copy does not come out smaller: "keepText" for a
+// document with text turned into pictures, else a lower preset unless the
+// preset is already the lowest or, keeping text, there are no images to
+// reduce; null when nothing would.
+function adviceFor({ method, preset, hasText, images = 0 }) {
+  if (method === "imagenes" && hasText) return "keepText";
+  if (preset === LOWEST_PRESET || (method === "texto" && images === 0)) return null;
+  return "lowerPreset";
+}
+
 // The compressor's report on a copy of `resultSize` bytes made from a source
 // of `sourceSize` bytes, with an optional limit in bytes: whether the copy is
-// offered, and the status text.
-function sizeReport(sourceSize, resultSize, limit) {
-  if (resultSize >= sourceSize) return { offered: false, text: TEXT.notSmaller(formatSize(sourceSize)) };
+// offered, and the status text. `advice` (see adviceFor) goes with a copy
+// that is not smaller; `textLost` marks a copy whose text became pictures.
+function sizeReport(sourceSize, resultSize, limit, { advice = "lowerPreset", textLost = false } = {}) {
+  if (resultSize >= sourceSize) {
+    return { offered: false, text: TEXT.notSmaller(formatSize(sourceSize)) + (TEXT.advice[advice] ?? "") };
+  }
   let text = `${formatSize(sourceSize)} → ${formatSize(resultSize)}`;
   if (limit !== null) text += resultSize <= limit ? TEXT.withinLimit : TEXT.overLimit;
+  if (textLost) text += TEXT.textLost;
   return { offered: true, text };
 }
 
 export {
   PRESETS,
   addedTurn,
+  adviceFor,
   buttonsDisabled,
   formatSize,
   limitOf,
