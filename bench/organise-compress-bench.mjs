@@ -3,8 +3,12 @@
 // printed paper at 300 ppi:
 // output size, time, and the structural similarity (SSIM, luminance, 8 × 8
 // windows) of page 1 of each copy against the source, all rendered alike by
-// pdftoppm. The runs of the two programs are interleaved and the time ratio
-// printed. Then the page organiser on a 300-page PDF: time to a usable list,
+// pdftoppm, for both modes ("Conservar texto" and "Convertir páginas en
+// imágenes"). The runs of the two programs are interleaved and the time ratio
+// printed. Then "Conservar texto" at "Equilibrada" on an OCR'd scan (photos
+// under invisible text), a manual with photo pages and a 311-page text
+// manual, beside Ghostscript /ebook and qpdf's lossless rewrite: size, SSIM,
+// words left (pdftotext) and links left (PDF.js). Then the page organiser on a 300-page PDF: time to a usable list,
 // to all thumbnails, and how soon a move pressed while they are drawn answers.
 // Prints figures only.
 //
@@ -25,6 +29,8 @@ import { launchBrowser } from "../tests/lib/browser.mjs";
 import { choose, grayPage, openTool, runJob } from "../tests/lib/editor-page.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
 import { A4, numberedPdf } from "../tests/fixtures/make-editor-fixtures.mjs";
+import { manualPdf } from "../tests/fixtures/manual-pdf.mjs";
+import { readStructureBack } from "../tests/lib/pdf-structure.mjs";
 
 const run = promisify(execFile);
 const runs = Number(process.argv[2] ?? 2);
@@ -113,11 +119,12 @@ async function ghostscript(source, output) {
   return performance.now() - start;
 }
 
-async function compressInPage(tool, preset, folder) {
+async function compressInPage(tool, preset, folder, method = "texto") {
+  await tool.page.selectOption("#method", method);
   await tool.page.selectOption("#quality", preset);
   const start = performance.now();
   const copy = await runJob(tool, folder);
-  return { ms: performance.now() - start, file: copy.path };
+  return { ms: performance.now() - start, file: copy?.path ?? null };
 }
 
 async function organiserFigures(browser, server, file) {
@@ -143,6 +150,56 @@ async function organiserFigures(browser, server, file) {
   return { listed, answered, drawnBefore, drawn };
 }
 
+// An OCR'd scan: each page a photo with its words as invisible text over it.
+async function ocrScanPdf(pages) {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont("Helvetica");
+  const photos = await Promise.all(Array.from({ length: pages }, (unused, i) => documentPhoto(200 + i)));
+  for (const bytes of photos) {
+    const page = pdf.addPage(A4);
+    page.drawImage(await pdf.embedJpg(bytes), { x: 0, y: 0, width: A4[0], height: A4[1] });
+    for (let line = 0; line < 40; line += 1) {
+      page.drawText(`Línea ${line + 1} del expediente 2024/0173, vecino de la calle Mayor.`, { x: 53, y: 745 - line * 16, size: 10, font, opacity: 0 });
+    }
+  }
+  return pdf.save();
+}
+
+const wordCount = async (file) => (await run("pdftotext", [file, "-"], { maxBuffer: 256 * 1024 * 1024 })).stdout.split(/\s+/).filter(Boolean).length;
+const linkCount = async (file) => (await readStructureBack(file)).links.flat().filter(Boolean).length;
+
+async function keepTextFigures(browser, server, folder) {
+  const photos = await Promise.all([300, 301, 302, 303].map((seed) => documentPhoto(seed)));
+  const files = {
+    "escaneo con OCR, 4 páginas": await ocrScanPdf(4),
+    "manual + 4 fotos, 56 páginas": await manualPdf({ word: "MIXTO", pages: 56, chapters: 6, photos: [...photos, ...Array(52).fill(null)] }),
+    "manual de 311 páginas": await manualPdf({ word: "TEXTO", pages: 311, chapters: 31, sections: 3 }),
+  };
+  console.log(`"Conservar texto" at "Equilibrada" beside Ghostscript /ebook and qpdf (lossless: object streams, recompressed streams)`);
+  console.log(`  ${"".padEnd(30)} ${"source".padStart(9)} ${"ours".padStart(9)} ${"gs".padStart(9)} ${"qpdf".padStart(9)}  SSIM ours / gs   words ours / gs / source   links ours / gs / source`);
+  for (const [label, bytes] of Object.entries(files)) {
+    const source = path.join(folder, `${label.replace(/\W+/g, "-")}.pdf`);
+    await writeFile(source, bytes);
+    const tool = await openTool(browser, server, "comprimir-pdf");
+    await choose(tool, source);
+    const ours = await compressInPage(tool, "media", folder, "texto");
+    await tool.close();
+    const oursFile = ours.file ?? source;
+    const gsFile = path.join(folder, "gs-texto.pdf");
+    await ghostscript(source, gsFile);
+    const qpdfFile = path.join(folder, "qpdf-texto.pdf");
+    await run("qpdf", ["--object-streams=generate", "--compress-streams=y", "--recompress-flate", source, qpdfFile]).catch(() => {});
+    const sizes = await Promise.all([source, oursFile, gsFile, qpdfFile].map(async (file) => (await stat(file)).size));
+    const sourcePicture = await grey(source);
+    const [ssimOurs, ssimGs] = [ssim(sourcePicture, await grey(oursFile)), ssim(sourcePicture, await grey(gsFile))];
+    const words = await Promise.all([oursFile, gsFile, source].map(wordCount));
+    const links = await Promise.all([oursFile, gsFile, source].map(linkCount));
+    console.log(
+      `  ${label.padEnd(30)} ${sizes.map((size) => megabytes(size).padStart(9)).join(" ")}  ${ssimOurs.toFixed(3)} / ${ssimGs.toFixed(3)}    ${words.join(" / ").padEnd(24)} ${links.join(" / ")}${ours.file ? "" : "  (ours: not offered, not smaller)"}`,
+    );
+  }
+}
+
 const work = await mkdtemp(path.join(tmpdir(), "folvento-organise-compress-bench-"));
 const gsVersion = await ensureGhostscript();
 const browser = await launchBrowser();
@@ -155,13 +212,15 @@ try {
 
   const tool = await openTool(browser, server, "comprimir-pdf");
   await choose(tool, source);
-  const results = Object.fromEntries([...PRESETS.map(([value]) => value), "gs"].map((key) => [key, { times: [] }]));
+  const METHODS = [["texto", "texto"], ["imagenes", "imágenes"]];
+  const rows = METHODS.flatMap(([method, methodLabel]) => PRESETS.map(([value, label]) => ({ key: `${method}-${value}`, method, value, label: `${label} (${methodLabel})` })));
+  const results = Object.fromEntries([...rows.map((row) => row.key), "gs"].map((key) => [key, { times: [] }]));
   for (let round = 1; round <= runs; round += 1) {
-    for (const [value] of PRESETS) {
-      const { ms, file } = await compressInPage(tool, value, work);
-      results[value].times.push(ms);
-      results[value].file = file;
-      const output = path.join(work, `gs-${round}-${value}.pdf`);
+    for (const row of rows) {
+      const { ms, file } = await compressInPage(tool, row.value, work, row.method);
+      results[row.key].times.push(ms);
+      results[row.key].file = file;
+      const output = path.join(work, `gs-${round}-${row.key}.pdf`);
       results.gs.times.push(await ghostscript(source, output));
       results.gs.file = output;
     }
@@ -173,18 +232,20 @@ try {
   const gsMedian = median(results.gs.times);
   const gsSize = (await stat(results.gs.file)).size;
   const gsSsim = ssim(sourcePicture, await grey(results.gs.file));
-  console.log(`  ${"".padEnd(20)} ${"size".padStart(9)} ${"of source".padStart(10)} ${"time".padStart(8)} ${"÷ gs".padStart(6)} ${"SSIM".padStart(7)}`);
-  for (const [value, label] of PRESETS) {
-    const size = (await stat(results[value].file)).size;
-    const time = median(results[value].times);
-    const similarity = ssim(sourcePicture, await grey(results[value].file));
+  console.log(`  ${"".padEnd(32)} ${"size".padStart(9)} ${"of source".padStart(10)} ${"time".padStart(8)} ${"÷ gs".padStart(6)} ${"SSIM".padStart(7)}`);
+  for (const { key, label } of rows) {
+    const size = (await stat(results[key].file)).size;
+    const time = median(results[key].times);
+    const similarity = ssim(sourcePicture, await grey(results[key].file));
     console.log(
-      `  ${label.padEnd(20)} ${megabytes(size).padStart(9)} ${`${((100 * size) / sourceSize).toFixed(1)} %`.padStart(10)} ${seconds(time).padStart(8)} ${(time / gsMedian).toFixed(2).padStart(6)} ${similarity.toFixed(4).padStart(7)}`,
+      `  ${label.padEnd(32)} ${megabytes(size).padStart(9)} ${`${((100 * size) / sourceSize).toFixed(1)} %`.padStart(10)} ${seconds(time).padStart(8)} ${(time / gsMedian).toFixed(2).padStart(6)} ${similarity.toFixed(4).padStart(7)}`,
     );
   }
   console.log(
-    `  ${"Ghostscript /ebook".padEnd(20)} ${megabytes(gsSize).padStart(9)} ${`${((100 * gsSize) / sourceSize).toFixed(1)} %`.padStart(10)} ${seconds(gsMedian).padStart(8)} ${"1.00".padStart(6)} ${gsSsim.toFixed(4).padStart(7)}`,
+    `  ${"Ghostscript /ebook".padEnd(32)} ${megabytes(gsSize).padStart(9)} ${`${((100 * gsSize) / sourceSize).toFixed(1)} %`.padStart(10)} ${seconds(gsMedian).padStart(8)} ${"1.00".padStart(6)} ${gsSsim.toFixed(4).padStart(7)}`,
   );
+
+  await keepTextFigures(browser, server, work);
 
   const long = path.join(work, "trescientas-paginas.pdf");
   await writeFile(long, await numberedPdf(ORGANISER_PAGE_COUNT));
