@@ -2,18 +2,8 @@
 // page's text items, as boxes in the viewport's units. No DOM: Node tests
 // load it.
 
+import { concat } from "../comun/matrices.js";
 import { allMatches } from "./text-search.js";
-
-function multiply(m1, m2) {
-  return [
-    m1[0] * m2[0] + m1[2] * m2[1],
-    m1[1] * m2[0] + m1[3] * m2[1],
-    m1[0] * m2[2] + m1[2] * m2[3],
-    m1[1] * m2[2] + m1[3] * m2[3],
-    m1[0] * m2[4] + m1[2] * m2[5] + m1[4],
-    m1[1] * m2[4] + m1[3] * m2[5] + m1[5],
-  ];
-}
 
 // The page's text as one string, with where each item starts in it. Items
 // that end a line are followed by a line feed, as the search reads pages.
@@ -32,7 +22,7 @@ function joinedText(items) {
 // angle } (angle in degrees, clockwise, for rotated text), widths shared out
 // evenly among the item's characters.
 function runBox(item, from, to, viewportTransform) {
-  const m = multiply(viewportTransform, item.transform);
+  const m = concat(item.transform, viewportTransform);
   const angle = Math.atan2(m[1], m[0]);
   const fontHeight = Math.hypot(m[2], m[3]);
   const scale = Math.hypot(viewportTransform[0], viewportTransform[1]) || 1;

@@ -2,20 +2,11 @@
 // the forms they draw) read with pdf-lib, the transformation followed
 // through q, Q and cm up to each Do. No DOM: Node tests load it.
 
+import { concat } from "../../comun/matrices.js";
+
 const WHITE = new Set([0, 9, 10, 12, 13, 32]);
 const DELIMITERS = new Set([40, 41, 60, 62, 91, 93, 123, 125, 47, 37]);
 const FORM_DEPTH_LIMIT = 12;
-
-function multiply(m, n) {
-  return [
-    m[0] * n[0] + m[1] * n[2],
-    m[0] * n[1] + m[1] * n[3],
-    m[2] * n[0] + m[3] * n[2],
-    m[2] * n[1] + m[3] * n[3],
-    m[4] * n[0] + m[5] * n[2] + n[4],
-    m[4] * n[1] + m[5] * n[3] + n[5],
-  ];
-}
 
 // The operators of a content stream with their operands; only numbers and
 // names are kept as operands, the rest (strings, arrays, dictionaries,
@@ -121,7 +112,7 @@ export function imagePlacements(pdf, { decodeStream }) {
       if (operator === "q") stack.push(ctm);
       else if (operator === "Q") ctm = stack.pop() ?? start;
       else if (operator === "cm" && operands.length === 6 && operands.every((value) => typeof value === "number")) {
-        ctm = multiply(operands, ctm);
+        ctm = concat(operands, ctm);
       } else if (operator === "Do" && operands[0]?.name && xobjects instanceof PDFDict) {
         const ref = xobjects.get(PDFName.of(operands[0].name));
         const object = context.lookup(ref);
@@ -136,7 +127,7 @@ export function imagePlacements(pdf, { decodeStream }) {
               : [1, 0, 0, 1, 0, 0];
           const formResources = context.lookup(object.dict.get(PDFName.of("Resources"))) ?? resources;
           const content = decodeStream(object);
-          if (content) walk(content, formResources, multiply(m, ctm), depth + 1, new Set([...seenForms, ref]));
+          if (content) walk(content, formResources, concat(m, ctm), depth + 1, new Set([...seenForms, ref]));
         }
       }
     }
