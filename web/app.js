@@ -65,6 +65,9 @@ let pageLabels = null;
 let resolveDestination = null;
 // A destination's view to bring into view once its page is laid out.
 let pendingView = null;
+// Where a page turned by the keyboard is shown from: "top" going forward,
+// "bottom" going back by ArrowUp, as reading on would have it.
+let pendingEdge = null;
 
 function showStatus(text) {
   ui.status.textContent = text;
@@ -98,12 +101,18 @@ async function show() {
   const size = rasterSize(raster.width, raster.height);
   const { canvas } = ui;
   canvas.style.width = `${visible.width}px`;
+  // Set now, not when the drawing sizes the canvas: scrolling to a place on
+  // the new page needs its height.
+  canvas.style.height = `${visible.height}px`;
   canvas.hidden = false;
   layers.lay(pdfPage, visible, page);
   if (pendingView) {
     bringIntoView(viewPoint(pendingView, visible));
     pendingView = null;
+  } else if (pendingEdge) {
+    ui.sheet.scrollTop = pendingEdge === "top" ? 0 : ui.sheet.scrollHeight;
   }
+  pendingEdge = null;
 
   showPageNumber(shownDoc);
   showStatus("");
@@ -386,6 +395,7 @@ function stepByKey(event) {
   });
   if (step === null) return;
   event.preventDefault();
+  if (step === "next" || step === "previous") pendingEdge = step === "next" || event.key !== "ArrowUp" ? "top" : "bottom";
   if (step === "next") go(page + 1);
   else if (step === "previous") go(page - 1);
   else if (step === "first") go(1);

@@ -182,6 +182,27 @@ test("keys turn pages and zoom; a field keeps its own keys", async () => {
   await reader.close();
 });
 
+test("a page taller than the sheet: ArrowDown at its foot shows the next from its top, ArrowUp at its head the previous from its foot", async () => {
+  const reader = await readerShowing("diez-paginas.pdf", { inner: 642 });
+  const { page } = reader;
+  const sheet = page.locator("#sheet");
+  const scroll = () => sheet.evaluate((s) => ({ top: s.scrollTop, max: s.scrollHeight - s.clientHeight }));
+  assert.ok((await scroll()).max > 50, "the page is taller than the sheet");
+  await sheet.focus();
+  await sheet.evaluate((s) => (s.scrollTop = s.scrollHeight));
+  await reader.drawnAfter(() => page.keyboard.press("ArrowDown"), 2);
+  assert.equal((await scroll()).top, 0, "the next page from its top");
+  // Now inside the page: the key scrolls instead of turning.
+  await page.keyboard.press("ArrowDown");
+  await page.waitForFunction(() => document.getElementById("sheet").scrollTop > 0);
+  assert.equal(await page.inputValue("#page"), "2");
+  await sheet.evaluate((s) => (s.scrollTop = 0));
+  await reader.drawnAfter(() => page.keyboard.press("ArrowUp"), 1);
+  const back = await scroll();
+  assert.ok(Math.abs(back.top - back.max) <= 1, `the previous page from its foot (${JSON.stringify(back)})`);
+  await reader.close();
+});
+
 test("the page declares its icon, so the browser asks the server for none", async () => {
   const reader = await readerShowing("ancho-600.pdf");
   const icon = await reader.page.evaluate(() => document.querySelector('link[rel~="icon"]')?.getAttribute("href"));
