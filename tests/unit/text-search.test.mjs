@@ -97,3 +97,11 @@ describe("every match on a page", () => {
     assert.ok(near(runs[0].top, 200 - 16) && near(runs[0].height, 20), JSON.stringify(runs[0]));
   });
 });
+
+test("a word broken by a hyphen at a line's end is found whole; the excerpt keeps the text as it is", () => {
+  const text = "pruebas de re-\ngression en el código\nbien-\nEstar";
+  assert.equal(excerpt("regression", text), text);
+  assert.deepEqual(allMatches("regression", text).map(({ start, end }) => text.slice(start, end)), ["re-\ngression"]);
+  // Before a capital the hyphen stays: two words.
+  assert.equal(excerpt("bienestar", text), null);
+});

@@ -23,16 +23,30 @@ function foldCharacter(character) {
   return folded;
 }
 
+// A hyphen that ends a line before a lower-case letter splits one word:
+// "re-" / "gression" is matched as "regression".
+const LINE_END_HYPHEN = /(?<=\p{L})-\r?\n(?=\p{Ll})/uy;
+
 // The folded text, with the offsets in the original text that each folded
 // unit comes from. Folding changes lengths (a decomposed "é" becomes one
-// unit, a lone mark none), and the excerpt is cut from the original text.
+// unit, a lone mark none, a line-end hyphen none), and the excerpt is cut
+// from the original text.
 function foldWithOffsets(text) {
   const pieces = [];
   const starts = [];
   const ends = [];
   let offset = 0;
   let open = 0;
-  for (const character of text) {
+  while (offset < text.length) {
+    if (text[offset] === "-") {
+      LINE_END_HYPHEN.lastIndex = offset;
+      const joined = LINE_END_HYPHEN.exec(text);
+      if (joined) {
+        offset += joined[0].length;
+        continue;
+      }
+    }
+    const character = String.fromCodePoint(text.codePointAt(offset));
     const folded = foldCharacter(character);
     if (folded !== "") {
       // The units of the previous piece reach up to here, over any marks
