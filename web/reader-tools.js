@@ -30,6 +30,7 @@ const TEXT = {
   noPageText: "No se encontró texto. Prueba a reconocer esta página.",
   emptyQuery: "Escribe algo para buscar.",
   searching: "Buscando en el documento…",
+  searchingPage: (number, count) => `Buscando… página ${number} de ${count}`,
   pagesWithMatches: " páginas con coincidencias.",
   pageLabel: "Página ",
   ocrReady: "Texto de la página listo para copiar.",
@@ -278,7 +279,13 @@ async function search(job) {
   report(job, TEXT.searching);
   const matcher = queryMatcher(query);
   let found = 0;
+  // The count moves a few times a second, not on every page.
+  let told = performance.now();
   for (let number = 1; number <= job.doc.numPages; number += 1) {
+    if (performance.now() - told > 250) {
+      report(job, TEXT.searchingPage(number, job.doc.numPages));
+      told = performance.now();
+    }
     const excerpt = findExcerpt(matcher, await pageText(job, number));
     if (excerpt === null) continue;
     ui.matches.append(matchEntry(job, number, excerpt, query));

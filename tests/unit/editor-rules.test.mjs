@@ -26,6 +26,8 @@ describe("outputName", () => {
     ["copia.pdf.pdf", "ordenado", "copia.pdf-ordenado.pdf"], // only one final ".pdf" goes
     ["notas.pdf.txt", "comprimido", "notas.pdf.txt-comprimido.pdf"], // not final
     ["Año: #1.Pdf", "ordenado", "Año: #1-ordenado.pdf"], // not cleaned further
+    ["factura\u202Eexe.pdf", "ordenado", "factura-exe-ordenado.pdf"], // but no mark that shows it as another name
+    ["acta\nfinal.pdf", "comprimido", "acta-final-comprimido.pdf"],
   ];
   for (const [source, suffix, expected] of cases) {
     test(`${source} + ${suffix}`, () => assert.equal(outputName(source, suffix), expected));

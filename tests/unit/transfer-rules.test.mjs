@@ -25,6 +25,9 @@ describe("transferOptions", () => {
     [{ name: "" }, { name: "Documento.pdf", action: "save" }], // an empty name would let the browser invent one
     [{ name: 42 }, { name: "Documento.pdf", action: "save" }],
     ["Informe.pdf", { name: "Documento.pdf", action: "save" }], // not an options object
+    // A right-to-left override would show "factura‮exe.pdf" as another extension; a line break splits the name.
+    [{ name: "factura\u202Eexe.pdf" }, { name: "factura-exe.pdf", action: "save" }],
+    [{ name: "acta\n\u2067final\u200F.pdf" }, { name: "acta--final-.pdf", action: "save" }],
   ];
   for (const [options, expected] of cases) {
     test(`${JSON.stringify(options)}`, () => assert.deepEqual(transferOptions(options), expected));
@@ -157,9 +160,9 @@ describe("saveReportText", () => {
   // [host detail, status text]
   const cases = [
     [{ name: "Informe.pdf", path: "/home/ana/Descargas/Informe (1).pdf" }, "Guardado en /home/ana/Descargas/Informe (1).pdf."],
-    [{ name: "Informe.pdf", error: "Permiso denegado" }, "No se pudo guardar «Informe.pdf»: Permiso denegado."],
-    [{ name: "Informe.pdf", error: "El disco está lleno." }, "No se pudo guardar «Informe.pdf»: El disco está lleno."], // no second dot
-    [{ name: "Informe.pdf", error: "  " }, "No se pudo guardar «Informe.pdf»."],
+    [{ name: "Informe.pdf", error: "Permiso denegado" }, "No se pudo guardar «\u2068Informe.pdf\u2069»: Permiso denegado."],
+    [{ name: "Informe.pdf", error: "El disco está lleno." }, "No se pudo guardar «\u2068Informe.pdf\u2069»: El disco está lleno."], // no second dot
+    [{ name: "Informe.pdf", error: "  " }, "No se pudo guardar «\u2068Informe.pdf\u2069»."],
     [{ name: "Informe.pdf" }, null], // neither path nor error
     [{ path: "/tmp/x.pdf" }, null], // no name
     [{ name: "Informe.pdf", path: 7 }, null],

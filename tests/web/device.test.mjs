@@ -234,7 +234,7 @@ describe("save", () => {
     await page.evaluate(() => window.__run(window.__patternBlob(10), { name: "Tabla_pagina_2.xlsx" }));
     assert.equal(
       await report({ name: "Tabla_pagina_2.xlsx", error: "No queda espacio en el dispositivo" }),
-      "No se pudo guardar «Tabla_pagina_2.xlsx»: No queda espacio en el dispositivo.",
+      "No se pudo guardar «\u2068Tabla_pagina_2.xlsx\u2069»: No queda espacio en el dispositivo.",
     );
     await view.close();
   });

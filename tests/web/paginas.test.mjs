@@ -20,7 +20,9 @@ const TEXT = {
   noLibrary: "No se pudo cargar la herramienta PDF. Recarga la página.",
   noPages: "El documento resultante no tiene páginas.",
   working: "Preparando archivo…",
-  unreadable: (name) => `No se pudo leer «${name}». Comprueba que se abre y que no tiene contraseña.`,
+  // Names are set apart from the text around them (U+2068 … U+2069).
+  unreadable: (name) => `No se pudo leer «\u2068${name}\u2069». Comprueba que se abre y que no tiene contraseña.`,
+  copying: (name, number, count) => `Copiando páginas de «\u2068${name}\u2069» (${number} de ${count})…`,
   badPages: (total) => `Indica páginas entre 1 y ${total}. Ejemplo: 1, 3-5.`,
   ready: (count) => `PDF listo · Páginas: ${count}`,
 };
@@ -131,6 +133,8 @@ test("download names: unsafe characters, known extensions, dots and spaces, leng
     ["  . .  ", "documentos-unidos.pdf"],
     ['a\\b/c:d*e?f"g<h>i|j', "a-b-c-d-e-f-g-h-i-j.pdf"],
     ["tab\there\u0001", "tab-here-.pdf"],
+    ["factura\u202Eexe", "factura-exe.pdf"], // no mark that would show another extension
+    ["acta\u2066final\u200F", "acta-final-.pdf"],
     ["foto.JPEG", "foto.pdf"],
     ["doble.pdf.pdf", "doble.pdf.pdf"], // only one extension goes
     ["informe.docx", "informe.docx.pdf"], // not one of the known extensions
@@ -204,7 +208,8 @@ describe("merging", () => {
       page.evaluate(() => [...document.querySelector("form").elements].filter((c) => c.disabled).map((c) => c.name || c.textContent));
     await page.click('button[type="submit"]');
     assert.equal(await page.getAttribute("form", "aria-busy"), "true");
-    assert.equal(await status(page), TEXT.working);
+    // Each source is named as its pages are copied.
+    await page.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.copying("alfa.pdf", 1, 2));
     assert.deepEqual(await disabledControls(), ["operation", "source", "Bajar", "Subir", "outlineByFile", "pages", "filename", "Preparar PDF"]);
     await page.evaluate(() => window.__release());
     await page.waitForFunction(() => !document.querySelector("form").hasAttribute("aria-busy"));

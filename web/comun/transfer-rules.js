@@ -1,6 +1,8 @@
 // The DOM-free rules of handing a file over: options, share pieces and their
 // Base64, host refusals, print raster sizes and the host's download reports.
 
+import { isolatedName, withoutHiddenMarks } from "./file-names.js";
+
 const DEFAULT_NAME = "Documento.pdf";
 const SHARE_CHUNK_BYTES = 240000;
 // String.fromCharCode receives one argument per byte; this keeps every call
@@ -14,7 +16,9 @@ const ACTIONS = new Set(["save", "share", "print"]);
 // optional, an unknown action saves, and every other field is ignored.
 function transferOptions(options) {
   const given = options !== null && typeof options === "object" ? options : {};
-  const name = typeof given.name === "string" && given.name !== "" ? given.name : DEFAULT_NAME;
+  // Every file a page makes leaves through here: no name keeps marks that
+  // would make it read as another.
+  const name = typeof given.name === "string" && given.name !== "" ? withoutHiddenMarks(given.name) : DEFAULT_NAME;
   const action = ACTIONS.has(given.action) ? given.action : "save";
   return { name, action };
 }
@@ -84,8 +88,8 @@ function saveReportText(detail) {
   if (typeof detail.path === "string" && detail.path !== "") return `Guardado en ${detail.path}.`;
   if (typeof detail.error === "string") {
     const reason = detail.error.trim();
-    if (reason === "") return `No se pudo guardar «${detail.name}».`;
-    return `No se pudo guardar «${detail.name}»: ${reason}${/[.!?…]$/.test(reason) ? "" : "."}`;
+    if (reason === "") return `No se pudo guardar «${isolatedName(detail.name)}».`;
+    return `No se pudo guardar «${isolatedName(detail.name)}»: ${reason}${/[.!?…]$/.test(reason) ? "" : "."}`;
   }
   return null;
 }

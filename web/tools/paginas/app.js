@@ -14,14 +14,21 @@ const TEXT = {
   up: "Subir",
   down: "Bajar",
   download: (extension) => `Descargar ${extension.slice(1).toUpperCase()}`,
-  unreadable: (name) => `No se pudo leer «${name}». Comprueba que se abre y que no tiene contraseña.`,
+  unreadable: (name) => `No se pudo leer «${isolated(name)}». Comprueba que se abre y que no tiene contraseña.`,
   badPages: (total) => `Indica páginas entre 1 y ${total}. Ejemplo: 1, 3-5.`,
   ready: (count) => `PDF listo · Páginas: ${count}`,
+  copying: (name, number, count) => `Copiando páginas de «${isolated(name)}» (${number} de ${count})…`,
 };
+
+// A file's name set apart in a message, in its own writing direction.
+function isolated(name) {
+  return `\u2068${name}\u2069`;
+}
 
 const FALLBACK_NAME = { merge: "documentos-unidos", extract: "paginas-extraidas" };
 const PAGE_PIECE = /^([0-9]+)(?:\s*-\s*([0-9]+))?$/;
-const UNSAFE_NAME_CHARACTERS = /[\\/:*?"<>|\u0000-\u001f]/g;
+// Bidirectional controls too: "factura\u202Eexe.pdf" would show as another extension.
+const UNSAFE_NAME_CHARACTERS = /[\\/:*?"<>|\u0000-\u001f\u007f\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
 const KNOWN_EXTENSION = /\.(?:pdf|jpe?g|png|webp|gif|bmp|avif|heic|heif|tiff?|svg)$/i;
 const NAME_LIMIT = 120;
 
@@ -167,7 +174,9 @@ async function preparePdf(form) {
   const assembly = startAssembly(output, { outlineByFile });
   // One source in memory at a time: each source's pages take their own copy
   // of every object they need, each object once however many pages use it.
-  for (const file of files) {
+  const { status } = formParts.get(form);
+  for (const [at, file] of files.entries()) {
+    if (operation === "merge") status.textContent = TEXT.copying(file.name, at + 1, files.length);
     const source = await readingSource(file, async () => {
       const pdf = await loadPdf(await file.arrayBuffer());
       pdf.getPages();
@@ -214,7 +223,9 @@ function renderOrder() {
   const items = shown
     ? pdfFiles.map((file, index) => {
         const item = document.createElement("li");
-        item.append(`${file.name} `);
+        const name = document.createElement("bdi");
+        name.textContent = file.name;
+        item.append(name, " ");
         if (index > 0) item.append(orderButton(TEXT.up, file, index, -1));
         if (index < pdfFiles.length - 1) item.append(orderButton(TEXT.down, file, index, 1));
         return item;

@@ -2,6 +2,8 @@
 // names, sizes as text, quality presets, raster and thumbnail scales, page
 // turns, the list edits and the compressor's size report.
 
+import { withoutHiddenMarks } from "../../comun/file-names.js";
+
 const TEXT = {
   withinLimit: " · Dentro del límite.",
   overLimit: " · Supera el límite seleccionado.",
@@ -28,7 +30,7 @@ const THUMBNAIL_SIDE = 104;
 // The source's name without one final ".pdf" (any case), a hyphen, the
 // suffix and ".pdf": Contrato.PDF → Contrato-ordenado.pdf.
 function outputName(sourceName, suffix) {
-  return `${sourceName.replace(/\.pdf$/i, "")}-${suffix}.pdf`;
+  return `${withoutHiddenMarks(sourceName).replace(/\.pdf$/i, "")}-${suffix}.pdf`;
 }
 
 // Decimal megabytes with two decimals from 1 000 000 bytes, else whole
