@@ -50,4 +50,35 @@ function outlineTree(items) {
 
 const listOf = (items) => (Array.isArray(items) ? items : []);
 
-export { displayTitle, outlineTree, UNTITLED };
+// A list of `length` entries is put in the page in at most two runs: its
+// first `at` entries, and those from `from` to its end (`from` is `length`
+// while there is no second run), with a gap between them. Each step below
+// answers which entries to add, [start, end), and the runs after it; runs
+// that meet become the whole list (`at` and `from` both `length`).
+
+// The next `count` entries after the first run.
+function extendHead({ length, at, from }, count) {
+  const end = Math.min(at + count, from);
+  return settled({ start: at, end, at: end, from }, length);
+}
+
+// The `count` entries before the second run.
+function extendTail({ length, at, from }, count) {
+  const start = Math.max(from - count, at);
+  return settled({ start, end: from, at, from: start }, length);
+}
+
+// The last entries, without all those before them: the first run grows to
+// the end when that is little more than `count` entries, else a second run
+// of `count` entries is started at the end.
+function reachEnd({ length, at, from }, count) {
+  if (from < length || at >= length) return { start: at, end: at, at, from };
+  if (length - at <= 2 * count) return extendHead({ length, at, from }, length - at);
+  return { start: length - count, end: length, at, from: length - count };
+}
+
+function settled(change, length) {
+  return change.at >= change.from ? { ...change, at: length, from: length } : change;
+}
+
+export { displayTitle, extendHead, extendTail, outlineTree, reachEnd, UNTITLED };
