@@ -209,6 +209,11 @@ describe("keeping the text", () => {
     await page.selectOption("#method", "imagenes");
     await page.click("#run");
     await page.waitForFunction(() => /Comprimiendo página [2-9]/.test(document.getElementById("status").textContent));
+    // Leaving while it runs asks first; staying keeps the job.
+    const asked = new Promise((resolve) => page.once("dialog", (dialog) => dialog.dismiss().then(() => resolve(dialog.type()))));
+    await page.close({ runBeforeUnload: true });
+    assert.equal(await asked, "beforeunload");
+    assert.equal(page.isClosed(), false);
     await page.click("#cancel");
     await page.waitForFunction(() => document.querySelector("section.tool").getAttribute("aria-busy") === null);
     assert.equal(await tool.status(), "Compresión cancelada.");

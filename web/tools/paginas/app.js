@@ -38,6 +38,9 @@ let pdfFiles = [];
 // The way out of every tool page's download link, and the shared reading and
 // copying of PDFs; a classic script reaches modules by dynamic imports.
 const downloadLinks = import("../../comun/download-links.js");
+// Leaving while a file is being prepared asks first.
+let preparing = false;
+import("../../comun/leave-guard.js").then(({ askBeforeLeaving }) => askBeforeLeaving(() => preparing));
 const pdfTools = Promise.all([import("../../comun/pdf-loading.js"), import("../../comun/document-assembly.js")]).then(
   ([loading, assembly]) => ({ ...loading, ...assembly }),
 );
@@ -124,6 +127,7 @@ function setupForm(id, run) {
     event.preventDefault();
     if (busy) return;
     busy = true;
+    preparing = true;
     resetResult(form);
     const { status } = formParts.get(form);
     const enabled = [...form.elements].filter((control) => !control.disabled);
@@ -139,6 +143,7 @@ function setupForm(id, run) {
       for (const control of enabled) control.disabled = false;
       form.removeAttribute("aria-busy");
       busy = false;
+      preparing = false;
       // The disabled form dropped the focus: it goes to the new download
       // link, or back to the button after a refusal, unless the person has
       // moved on meanwhile.
@@ -190,7 +195,14 @@ async function preparePdf(form) {
   assembly.finish();
   const count = output.getPageCount();
   if (count === 0) throw new Error(TEXT.noPages);
-  const blob = new Blob([await output.save()], { type: "application/pdf" });
+  let saved;
+  try {
+    saved = await output.save();
+  } catch {
+    // The library's own words would be English.
+    throw new Error(TEXT.failed);
+  }
+  const blob = new Blob([saved], { type: "application/pdf" });
   return [blob, FALLBACK_NAME[operation], ".pdf", TEXT.ready(count)];
 }
 

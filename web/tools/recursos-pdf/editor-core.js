@@ -2,6 +2,7 @@
 // controls, the opened file, the one-job guard, drawing a page and the
 // download. Each tool adds its own steps through the hooks of `openFile`.
 
+import { askBeforeLeaving } from "../../comun/leave-guard.js";
 import { drawPage, isProtectionFailure, openDocument } from "../../comun/pdf-engine.js";
 import { transfer } from "../../device.js";
 import { outputName } from "./editor-rules.js";
@@ -41,6 +42,9 @@ const state = {
   // added to the result line only while that line is still shown.
   said: 0,
 };
+
+// A running job (a compression, a download being built) is not lost unasked.
+askBeforeLeaving(() => state.pending);
 
 function message(text) {
   state.said += 1;
