@@ -242,10 +242,13 @@ async function open(source, name) {
     ui.toolMenu.open = false;
     resolveDestination = destinationResolver(opened);
     setDocument(opened, name, { getPage: () => page, go, showMatches: layers.showMatches });
-    show();
-    // After the first drawing has started: the index never delays the page.
-    outline.setDocument(opened, resolveDestination);
-    readPageLabels(opened);
+    // After the first page is drawn: reading a long outline would hold the
+    // engine's worker, and the page with it.
+    show().finally(() => {
+      if (doc !== opened) return;
+      outline.setDocument(opened, resolveDestination);
+      readPageLabels(opened);
+    });
   } catch {
     if (mine === revision) showStatus(TEXT.openFailed);
   }

@@ -58,6 +58,7 @@ export function connectPageLayers({ resolve, showDestination, showStatus, step, 
   let revealMatch = false;
   let shown = null;
   let textLayerTask = null;
+  passClicksWhileMarking(frame);
   const question = linkQuestion(showStatus);
   const selection = keepSelectionToRuns(textLayer);
 
@@ -195,6 +196,22 @@ export function connectPageLayers({ resolve, showDestination, showStatus, step, 
   });
 
   return { lay, fill, clear, showMatches };
+}
+
+// While hidden areas are marked or the table mode is open, their clicks on
+// the canvas go through the layers. (Watched here: a style rule asking the
+// page for those states slowed every change of the page down.)
+function passClicksWhileMarking(frame) {
+  const mask = document.getElementById("mask");
+  const tablePanel = document.getElementById("table-panel");
+  const settle = () => {
+    const marking = mask?.getAttribute("aria-pressed") === "true" || (tablePanel !== null && !tablePanel.hidden);
+    frame.classList.toggle("passes-clicks", marking);
+  };
+  const watcher = new MutationObserver(settle);
+  if (mask) watcher.observe(mask, { attributes: true, attributeFilter: ["aria-pressed"] });
+  if (tablePanel) watcher.observe(tablePanel, { attributes: true, attributeFilter: ["hidden"] });
+  settle();
 }
 
 // The question asked before an external link leaves for the browser.
