@@ -7,6 +7,9 @@ import { officeFile, rowsOf } from "./convert.js";
 import { drawPage } from "./comun/pdf-engine.js";
 import { transfer } from "./device.js";
 import { recognizePicture, untilAborted } from "./lector/ocr-run.js";
+import { recognizeWords } from "./lector/ocr-words.js";
+import { writeInvisibleWords } from "./comun/invisible-text.js";
+import { loadPdf } from "./comun/pdf-loading.js";
 import { connectHiddenAreas, drawMasks, resetHiddenAreas } from "./lector/hidden-areas.js";
 import {
   exportName,
@@ -16,6 +19,7 @@ import {
   pictureScale,
   pictureWordName,
   rowsHaveText,
+  searchableCopyName,
   textOfRows,
 } from "./lector/reader-rules.js";
 import { findExcerpt, queryMatcher } from "./lector/text-search.js";
@@ -25,6 +29,11 @@ const OCR_PICTURE_LIMIT = 1900;
 const PICTURE_JPEG_QUALITY = 0.94;
 
 const TEXT = {
+  lookingForScans: (number, count) => `Buscando páginas sin texto: ${number} de ${count}…`,
+  recognizingPages: (number, count) => `Reconociendo texto: página ${number} de ${count}…`,
+  alreadySearchable: "Todas las páginas ya tienen texto seleccionable.",
+  searchableFailed: "No se pudo preparar la copia con texto buscable.",
+  searchableReady: (count) => `Copia con texto buscable guardada · ${count} ${count === 1 ? "página reconocida" : "páginas reconocidas"}.`,
   failed: "La operación no se pudo completar.",
   selectable: "Puedes seleccionar y copiar el texto.",
   noPageText: "No se encontró texto. Prueba a reconocer esta página.",
@@ -54,7 +63,7 @@ const TEXT = {
 // Disabled while any tool of the runner works; the table export, the search
 // field and the viewer's own controls stay usable.
 const RUNNER_CONTROLS = [
-  "print", "share", "word", "word-image", "excel", "ocr", "find", "text", "save-mask", "unmask", "mask", "file",
+  "print", "share", "word", "word-image", "excel", "ocr", "searchable", "find", "text", "save-mask", "unmask", "mask", "file",
 ];
 
 function findControls() {
@@ -67,6 +76,7 @@ function findControls() {
     wordImage: byId("word-image"),
     excel: byId("excel"),
     ocr: byId("ocr"),
+    searchable: byId("searchable"),
     query: byId("query"),
     find: byId("find"),
     text: byId("text"),
@@ -309,6 +319,52 @@ async function extractText(job) {
   report(job, hasText(text) ? TEXT.ocrReady : TEXT.ocrNothing);
 }
 
+// A copy whose pages without text get the words recognised on their
+// pictures as invisible text; the rest of the document (pages with text,
+// bookmarks, links, labels) is copied as it is.
+async function searchableCopy(job) {
+  const count = job.doc.numPages;
+  const bare = [];
+  for (let number = 1; number <= count; number += 1) {
+    report(job, TEXT.lookingForScans(number, count));
+    if (!hasText(await pageText(job, number))) bare.push(number);
+  }
+  if (bare.length === 0) {
+    report(job, TEXT.alreadySearchable);
+    return;
+  }
+  let pdf;
+  let font;
+  try {
+    const data = await until(job, job.doc.getData());
+    pdf = await until(job, loadPdf(data));
+    font = await pdf.embedFont(window.PDFLib.StandardFonts.Helvetica);
+  } catch (error) {
+    if (job.signal.aborted) throw error;
+    throw new Error(TEXT.searchableFailed);
+  }
+  const viewports = new Map();
+  await recognizeWords(window.Tesseract, bare.length, {
+    signal: job.signal,
+    picture: async (index) => {
+      report(job, TEXT.recognizingPages(index + 1, bare.length));
+      const { canvas, viewport } = await raster(job, bare[index], OCR_PICTURE_LIMIT);
+      viewports.set(index, viewport);
+      return canvas;
+    },
+    done: (index, words, canvas) => {
+      const viewport = viewports.get(index);
+      viewports.delete(index);
+      const scale = canvas.width / viewport.width;
+      const toPage = (x, y) => viewport.convertToPdfPoint(x / scale, y / scale);
+      writeInvisibleWords(pdf.getPage(bare[index] - 1), words, { font, toPage });
+    },
+  });
+  const bytes = await until(job, pdf.save());
+  await handOver(job, new Blob([bytes], { type: "application/pdf" }), searchableCopyName(job.name));
+  report(job, TEXT.searchableReady(bare.length));
+}
+
 async function wordWithPicture(job) {
   const number = job.page;
   report(job, TEXT.preparingPicture);
@@ -390,6 +446,7 @@ function connectControls() {
   run(ui.excel, (job) => exportDocument(job, "xlsx"));
   run(ui.wordImage, wordWithPicture);
   run(ui.ocr, extractText);
+  run(ui.searchable, searchableCopy);
   run(ui.find, search);
   run(ui.text, showPageText);
   ui.query.addEventListener("keydown", (event) => {

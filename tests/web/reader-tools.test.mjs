@@ -3,15 +3,18 @@
 // stand-in engine that the tests hold and release, a document replaced under
 // a running tool, and one real recognition with the shipped Spanish model.
 import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
 import { readFile, rm } from "node:fs/promises";
 import { createRequire } from "node:module";
 import path from "node:path";
+import { promisify } from "node:util";
 import { describe, test } from "node:test";
 import { CSV_ALL_SHEETS_TYPED, TEXT_UTF8, convertWithLibreOffice, readConverted } from "../lib/libreoffice.mjs";
 import { pageSession } from "../lib/page-session.mjs";
 import { OCR_LINES, PAGE_CELLS, PAGE_LINES, makeReaderToolsFixtures } from "../fixtures/make-reader-tools-fixtures.mjs";
 import { dropFiles, fixtureFile, openReader } from "./reader-page.mjs";
 
+const run = promisify(execFile);
 const JSZip = createRequire(import.meta.url)("jszip");
 
 const RUNNER_CONTROLS = ["print", "share", "word", "word-image", "excel", "ocr", "find", "text", "save-mask", "unmask", "mask", "file"];
@@ -459,6 +462,28 @@ function wordsFound(recognised, lines) {
 }
 
 describe("OCR with the shipped Spanish model", () => {
+  test("a searchable copy of a scanned PDF: its words found by pdftotext, invisibly over the same picture", { timeout: 240000 }, async () => {
+    const reader = await readerWith("ocr-es.pdf");
+    const { page } = reader;
+    page.setDefaultTimeout(200000);
+    const { name, file } = await reader.download("searchable");
+    page.setDefaultTimeout(30000);
+    assert.equal(name, "ocr-es-buscable.pdf");
+    await page.waitForFunction(() => /Copia con texto buscable guardada · 1 página reconocida\./.test(document.getElementById("work-status").textContent));
+    const { stdout } = await run("pdftotext", [file, "-"]);
+    const share = wordsFound(stdout, OCR_LINES);
+    assert.ok(share >= 0.9, `only ${Math.round(share * 100)} % of the words were found:\n${stdout}`);
+    // The page itself is what it was: one image, drawn the same.
+    const { stdout: images } = await run("pdfimages", ["-list", file]);
+    assert.equal(images.trim().split("\n").length - 2, 1);
+    // A copy of a copy has nothing left to recognise.
+    await reader.drawnAfter(() => page.setInputFiles("#file", file), 1);
+    await page.evaluate(() => (document.getElementById("tool-menu").open = true));
+    await reader.runTool("searchable");
+    assert.equal(await reader.workStatus(), "Todas las páginas ya tienen texto seleccionable.");
+    await reader.close();
+  });
+
   test("a scanned page is recognised in the browser, and its text is used afterwards", { timeout: 180000 }, async () => {
     const reader = await readerWith("ocr-es.pdf");
     const { page } = reader;

@@ -81,6 +81,11 @@ function untilAborted(step, signal) {
   });
 }
 
+// The engine's options for one worker of the shipped core and model.
+function workerOptions(logger, errorHandler) {
+  return { ...ENGINE_FILES, workerBlobURL: false, gzip: false, cacheMethod: "none", logger, errorHandler };
+}
+
 function terminateQuietly(worker) {
   // The recognition is over either way; a worker that fails to stop is gone with the page.
   Promise.resolve()
@@ -112,15 +117,8 @@ async function recognizePicture(engine, picture, { report = () => {}, signal } =
       report(TEXT.loadingLanguage);
     }
   };
-  const options = {
-    ...ENGINE_FILES,
-    workerBlobURL: false,
-    gzip: false,
-    cacheMethod: "none",
-    logger,
-    // A failed model load leaves the creation unsettled; this still ends the run.
-    errorHandler: () => failEngine(engineFailure()),
-  };
+  // A failed model load leaves the creation unsettled; the handler still ends the run.
+  const options = workerOptions(logger, () => failEngine(engineFailure()));
 
   signal?.throwIfAborted();
   report(TEXT.preparing);
@@ -149,4 +147,17 @@ async function recognizePicture(engine, picture, { report = () => {}, signal } =
   }
 }
 
-export { RECOGNITION_LIMIT_MS, START_LIMIT_MS, coreFile, hasWasmSimd, recognizePicture, untilAborted };
+export {
+  LANGUAGE,
+  LSTM_ONLY,
+  RECOGNITION_LIMIT_MS,
+  START_LIMIT_MS,
+  coreFile,
+  engineFailure,
+  hasWasmSimd,
+  recognizePicture,
+  terminateQuietly,
+  untilAborted,
+  within,
+  workerOptions,
+};

@@ -50,6 +50,10 @@ function exportName(name, format) {
   return `${baseName(name)}.${format}`;
 }
 
+function searchableCopyName(name) {
+  return `${baseName(name)}-buscable.pdf`;
+}
+
 function pictureWordName(name, pageNumber) {
   return `${baseName(name)}-pagina-${pageNumber}-con-imagen.docx`;
 }
@@ -62,6 +66,7 @@ export {
   linesAsRows,
   pictureScale,
   pictureWordName,
+  searchableCopyName,
   rowsHaveText,
   textOfRows,
 };

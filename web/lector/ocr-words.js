@@ -1,0 +1,89 @@
+// Words and where they lie, recognised on many pictures with a few warm
+// workers at once (one per two cores, at most four): searchable copies of
+// scans and image-only PDFs.
+
+import {
+  LANGUAGE,
+  LSTM_ONLY,
+  RECOGNITION_LIMIT_MS,
+  START_LIMIT_MS,
+  engineFailure,
+  terminateQuietly,
+  untilAborted,
+  within,
+  workerOptions,
+} from "./ocr-run.js";
+
+const TEXT = {
+  startTooLong: "El OCR tardó demasiado en iniciarse.",
+  recognitionTooLong: "El OCR tardó demasiado en reconocer una página.",
+};
+const MAX_WORKERS = 4;
+
+export function parallelWorkers(cores = globalThis.navigator?.hardwareConcurrency ?? 2) {
+  return Math.max(1, Math.min(MAX_WORKERS, Math.floor(cores / 2)));
+}
+
+// The words of a recognition: [{ text, bbox, baseline }] in picture pixels.
+function wordsOf(result) {
+  return (result?.data?.words ?? []).map(({ text, bbox, baseline }) => ({ text, bbox, baseline }));
+}
+
+// Recognises `count` pictures: `picture(index)` gives a canvas (drawn when
+// asked, so only a few exist at once), `done(index, words, canvas)` takes its
+// words before the canvas is let go. At most `parallel` at once; the abort
+// of `signal` ends it all.
+export async function recognizeWords(engine, count, { picture, done, parallel = parallelWorkers(), signal: outer }) {
+  // One lane's failure ends the others too.
+  const stop = new AbortController();
+  const forward = () => stop.abort(outer.reason);
+  if (outer?.aborted) forward();
+  else outer?.addEventListener("abort", forward, { once: true });
+  const { signal } = stop;
+  let ended = false;
+  let next = 0;
+  let failEngine;
+  const engineFailed = new Promise((resolve, reject) => (failEngine = reject));
+  engineFailed.catch(() => {});
+  const workers = [];
+  const lane = async () => {
+    const creation = Promise.resolve()
+      .then(() => engine.createWorker(LANGUAGE, LSTM_ONLY, workerOptions(() => {}, () => failEngine(engineFailure()))))
+      .catch(() => {
+        throw engineFailure();
+      });
+    creation.then((worker) => (ended ? terminateQuietly(worker) : workers.push(worker)), () => {});
+    const worker = await within(creation, START_LIMIT_MS, TEXT.startTooLong, engineFailed, signal);
+    while (next < count) {
+      signal?.throwIfAborted();
+      const index = next;
+      next += 1;
+      const canvas = await untilAborted(picture(index), signal);
+      try {
+        const recognition = Promise.resolve().then(() => worker.recognize(canvas)).catch(() => {
+          throw engineFailure();
+        });
+        const result = await within(recognition, RECOGNITION_LIMIT_MS, TEXT.recognitionTooLong, engineFailed, signal);
+        await done(index, wordsOf(result), canvas);
+      } finally {
+        canvas.width = 0;
+        canvas.height = 0;
+      }
+    }
+  };
+  const lanes = Array.from({ length: Math.min(parallel, count) }, () =>
+    lane().catch((failure) => {
+      stop.abort(failure);
+      throw failure;
+    }),
+  );
+  try {
+    await Promise.all(lanes);
+  } finally {
+    ended = true;
+    outer?.removeEventListener("abort", forward);
+    // Every lane has stopped before its worker goes.
+    await Promise.allSettled(lanes);
+    for (const worker of workers) terminateQuietly(worker);
+  }
+}
