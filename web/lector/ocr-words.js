@@ -46,6 +46,19 @@ export async function recognizeWords(engine, count, { picture, done, parallel = 
   const engineFailed = new Promise((resolve, reject) => (failEngine = reject));
   engineFailed.catch(() => {});
   const workers = [];
+  const release = (canvas) => {
+    canvas.width = 0;
+    canvas.height = 0;
+  };
+  const claim = () => {
+    if (next >= count || signal.aborted) return null;
+    const index = next;
+    next += 1;
+    const canvas = untilAborted(picture(index), signal);
+    canvas.catch(() => {});
+    return { index, canvas };
+  };
+
   const lane = async () => {
     const creation = Promise.resolve()
       .then(() => engine.createWorker(LANGUAGE, LSTM_ONLY, workerOptions(() => {}, () => failEngine(engineFailure()))))
@@ -53,24 +66,33 @@ export async function recognizeWords(engine, count, { picture, done, parallel = 
         throw engineFailure();
       });
     creation.then((worker) => (ended ? terminateQuietly(worker) : workers.push(worker)), () => {});
-    const worker = await within(creation, START_LIMIT_MS, TEXT.startTooLong, engineFailed, signal);
-    while (next < count) {
-      signal?.throwIfAborted();
-      const index = next;
-      next += 1;
-      const canvas = await untilAborted(picture(index), signal);
-      try {
-        const recognition = Promise.resolve().then(() => worker.recognize(canvas)).catch(() => {
-          throw engineFailure();
-        });
-        const result = await within(recognition, RECOGNITION_LIMIT_MS, TEXT.recognitionTooLong, engineFailed, signal);
-        await done(index, wordsOf(result), canvas);
-      } finally {
-        canvas.width = 0;
-        canvas.height = 0;
+    // Each lane draws its first picture while the engine starts, and its
+    // next one while the engine reads the one before.
+    let claimed = claim();
+    try {
+      const worker = await within(creation, START_LIMIT_MS, TEXT.startTooLong, engineFailed, signal);
+      while (claimed) {
+        const { index } = claimed;
+        const canvas = await claimed.canvas;
+        claimed = claim();
+        try {
+          const recognition = Promise.resolve()
+            .then(() => worker.recognize(canvas))
+            .catch(() => {
+              throw engineFailure();
+            });
+          const result = await within(recognition, RECOGNITION_LIMIT_MS, TEXT.recognitionTooLong, engineFailed, signal);
+          await done(index, wordsOf(result), canvas);
+        } finally {
+          release(canvas);
+        }
       }
+    } finally {
+      // A picture drawn ahead for a lane that stopped.
+      claimed?.canvas.then(release, () => {});
     }
   };
+
   const lanes = Array.from({ length: Math.min(parallel, count) }, () =>
     lane().catch((failure) => {
       stop.abort(failure);
