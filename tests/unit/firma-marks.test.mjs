@@ -83,6 +83,28 @@ describe("each page on its own", () => {
   });
 });
 
+describe("matching a snapshot", () => {
+  test("holds until a change, and again once the change is undone", () => {
+    const { marks } = run(place("a"));
+    const saved = marks.snapshot();
+    const steps = [
+      // [what, step, matches afterwards]
+      ["unchanged", () => {}, true],
+      ["another element", () => marks.place({ label: "b" }), false],
+      ["that element undone", () => marks.undo(), true],
+      ["an element on another page", () => (marks.turnTo(2), marks.place({ label: "x" })), false],
+      ["that one undone", () => marks.undo(), true],
+      // The same labels in a new record are a change all the same.
+      ["an edit to the same text", () => (marks.turnTo(1), marks.select(0), marks.replaceSelected({ label: "a" })), false],
+    ];
+    for (const [what, step, expected] of steps) {
+      step();
+      assert.equal(marks.matches(saved), expected, what);
+    }
+    assert.equal(createMarks().matches(createMarks().snapshot()), true, "nothing against nothing");
+  });
+});
+
 describe("the undo limit", () => {
   test(`${UNDO_STEPS + 1} changes leave ${UNDO_STEPS} steps, the oldest dropped`, () => {
     assert.equal(UNDO_STEPS, 50);

@@ -2,6 +2,7 @@
 // a PDF, choose points on the preview in view units, draw on the pad, and
 // take the prepared PDF.
 import assert from "node:assert/strict";
+import path from "node:path";
 
 const TEXT = {
   ready: "PDF listo para descargar.",
@@ -46,8 +47,10 @@ function waitShown(page, number) {
   }, number);
 }
 
+// Resolves once `file` is the open document, its first page drawn.
 async function openPdf(page, file) {
   await page.setInputFiles("#pdf", file);
+  await page.waitForFunction((name) => document.getElementById("status").textContent.startsWith(`${name} · `), path.basename(file));
   await waitShown(page, 1);
 }
 

@@ -1,15 +1,17 @@
 // The edit-and-sign page in Chromium against the real asset server: opening
-// and refusing files, placing every kind of element by pointer and by
-// keyboard, editing, moving, deleting and undoing, preparing, saving and
-// sharing; and a round trip in which the prepared PDF, read by PDF.js and
-// opened again in the page, shows the elements where they were placed.
+// and refusing files (a refused one keeps the open document), turning pages
+// by button, page field and Home/End, placing every kind of element by
+// pointer and by keyboard, editing, moving, deleting and undoing, preparing,
+// saving and sharing, asking before unsaved elements are left behind; and a
+// round trip in which the prepared PDF, read by PDF.js and opened again in
+// the page, shows the elements where they were placed.
 import assert from "node:assert/strict";
 import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { describe, test } from "node:test";
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { pageSession } from "../lib/page-session.mjs";
-import { makeFirmaFixtures } from "../fixtures/make-firma-fixtures.mjs";
+import { LONG_PAGE_COUNT, makeFirmaFixtures } from "../fixtures/make-firma-fixtures.mjs";
 import { TEXT, clickView, drawSignature, editStatus, openPdf, openTool, prepare, saveCopy, waitShown } from "./firma-page.mjs";
 
 let browser;
@@ -76,24 +78,166 @@ describe("opening a document", () => {
     await close();
   });
 
-  test("refusals leave the editor hidden", async () => {
-    const notPdf = path.join(work, "nota.pdf");
-    await writeFile(notPdf, "esto no es un PDF");
+  test("files that cannot be opened are refused in Spanish, and the editor stays hidden", async () => {
     const cases = [
       // [file, status line]
       [fixtures.tooLarge, "Este editor admite PDF de hasta 40 MB."],
       [fixtures.userPassword, "Este PDF tiene contraseña. Usa una copia desbloqueada."],
-      [notPdf, /./],
+      // PDF.js says "Invalid PDF structure." here.
+      [fixtures.damaged, "No se pudo abrir «roto.pdf». Comprueba que es un PDF sin daños."],
+      [fixtures.empty, "El archivo está vacío."],
     ];
     const { page, close } = await openTool(browser, server);
     for (const [file, expected] of cases) {
       await page.setInputFiles("#pdf", file);
       await page.waitForFunction(() => document.getElementById("status").textContent !== "Abriendo documento…");
-      const status = await page.locator("#status").textContent();
-      if (typeof expected === "string") assert.equal(status, expected, path.basename(file));
-      else assert.ok(status !== "" && !status.includes("·"), `${path.basename(file)}: ${status}`);
+      assert.equal(await page.locator("#status").textContent(), expected, path.basename(file));
       assert.equal(await page.locator("#editor").isHidden(), true, path.basename(file));
     }
+    await close();
+  });
+
+  test("a file that fails to open leaves the open document and its elements as they were", async () => {
+    const { page, close } = await toolWith(fixtures.informe);
+    await page.fill("#text", "Conservado");
+    await clickView(page, A4.W, 100, 100);
+    await page.locator("#next").click();
+    await waitShown(page, 2);
+    const cases = [
+      // [file, status line]
+      [fixtures.damaged, "No se pudo abrir «roto.pdf». Comprueba que es un PDF sin daños."],
+      [fixtures.empty, "El archivo está vacío."],
+      [fixtures.userPassword, "Este PDF tiene contraseña. Usa una copia desbloqueada."],
+      [fixtures.tooLarge, "Este editor admite PDF de hasta 40 MB."],
+    ];
+    for (const [file, expected] of cases) {
+      const what = path.basename(file);
+      await page.setInputFiles("#pdf", file);
+      await page.waitForFunction(() => document.getElementById("status").textContent !== "Abriendo documento…");
+      assert.equal(await page.locator("#status").textContent(), expected, what);
+      assert.equal(await page.locator("#editor").isVisible(), true, what);
+      assert.equal(await page.locator("#page").textContent(), "Página 2 de 3", what);
+      assert.equal(await page.locator("#filename").inputValue(), "Informe-firmado", what);
+      // The file field names the document still open.
+      assert.deepEqual(await page.evaluate(() => [...document.getElementById("pdf").files].map((f) => f.name)), ["Informe.PDF"], what);
+    }
+    await page.locator("#previous").click();
+    await waitShown(page, 1);
+    assert.deepEqual(await itemLabels(page), ["1 · Conservado"]);
+    assert.equal(await page.locator("#undo").isDisabled(), false);
+    // The kept document is still the one written.
+    assert.equal(await prepare(page), TEXT.ready);
+    const file = path.join(work, "conservado.pdf");
+    await saveCopy(page, file);
+    assert.deepEqual((await textsOf(await readFile(file))).map(({ page: n, str }) => [n, str]), [
+      [1, "Informe, hoja 1"],
+      [1, "Conservado"],
+      [2, "Informe, hoja 2"],
+      [3, "Informe, hoja 3"],
+    ]);
+    // A good file after a failed one replaces the document as before.
+    await openPdf(page, fixtures.pageKinds);
+    assert.equal(await page.locator("#status").textContent(), "paginas.pdf · 6 páginas");
+    assert.equal(await count(page), "");
+    await close();
+  });
+
+  test("failures the page did not foresee are worded in Spanish", async () => {
+    // A host whose clipboard functions fail: with its own text, or broken.
+    const failingHost = () => {
+      window.kwaShareBegin = async () => {
+        if (window.__hostBroken) throw new TypeError("Cannot read properties of undefined (reading 'length')");
+        throw "No se pudo copiar el archivo al portapapeles.";
+      };
+      window.kwaShareChunk = async () => {};
+      window.kwaShareCommit = async () => {};
+      window.kwaShareCancel = async () => {};
+    };
+    const { page, close } = await toolWith(fixtures.informe, { beforeLoad: failingHost });
+    await page.fill("#text", "Uno");
+    await clickView(page, A4.W, 100, 100);
+    assert.equal(await prepare(page), TEXT.ready);
+    const share = async () => {
+      await page.evaluate(() => (document.getElementById("edit-status").textContent = ""));
+      await page.locator("#share-copy").click();
+      await page.waitForFunction(() => document.getElementById("edit-status").textContent !== "");
+      return editStatus(page);
+    };
+    assert.equal(await share(), "No se pudo copiar el archivo al portapapeles.");
+    await page.evaluate(() => (window.__hostBroken = true));
+    assert.equal(await share(), "No se pudo copiar el PDF.");
+    // The browser's canvas failing while a text is measured.
+    await page.evaluate(() => {
+      CanvasRenderingContext2D.prototype.measureText = () => {
+        throw new DOMException("The operation is insecure.", "SecurityError");
+      };
+    });
+    await clickView(page, A4.W, 100, 200);
+    assert.equal(await editStatus(page), "No se pudo hacer este cambio.");
+    assert.equal(await count(page), "1 elemento en esta página");
+    await close();
+  });
+});
+
+describe("turning pages", () => {
+  test("the page field goes to the page typed, within the document", async () => {
+    const { page, close } = await toolWith(fixtures.long);
+    const field = page.getByLabel("Página", { exact: true });
+    assert.deepEqual(await field.evaluate((input) => [input.type, input.min, input.max]), ["number", "1", String(LONG_PAGE_COUNT)]);
+    const cases = [
+      // [typed, then, page shown]
+      [String(LONG_PAGE_COUNT), "Enter", LONG_PAGE_COUNT],
+      ["12", "Tab", 12],
+      ["5000", "Enter", LONG_PAGE_COUNT],
+      ["0", "Enter", 1],
+      ["-7", "Tab", 1],
+      ["300", "Enter", 300],
+      // Nothing typed: the field shows the page again.
+      ["", "Enter", 300],
+    ];
+    for (const [typed, key, expected] of cases) {
+      await field.fill(typed);
+      await field.press(key);
+      await waitShown(page, expected);
+      assert.equal(await page.locator("#page").textContent(), `Página ${expected} de ${LONG_PAGE_COUNT}`, typed);
+      assert.equal(await field.inputValue(), String(expected), typed);
+    }
+    // The page drawn is the one named: its number is printed on it.
+    await page.fill("#text", "en la 300");
+    await clickView(page, 300, 100, 200);
+    assert.equal(await prepare(page), TEXT.ready);
+    const file = path.join(work, "largo-firmado.pdf");
+    await saveCopy(page, file);
+    const onPage300 = (await textsOf(await readFile(file))).filter((text) => text.page === 300).map(({ str }) => str);
+    assert.deepEqual(onPage300, ["300", "en la 300"]);
+    await close();
+  });
+
+  test("Home and End go to the first and last page from the page turners and the preview", async () => {
+    const { page, close } = await toolWith(fixtures.long);
+    const focused = () => page.evaluate(() => document.activeElement.id);
+    await page.locator("#next").focus();
+    await page.keyboard.press("End");
+    await waitShown(page, LONG_PAGE_COUNT);
+    // "Siguiente →" is off at the last page: the focus stays on the turners.
+    assert.equal(await focused(), "previous");
+    await page.keyboard.press("Home");
+    await waitShown(page, 1);
+    assert.equal(await focused(), "next");
+    await page.locator("#preview").focus();
+    await page.keyboard.press("End");
+    await waitShown(page, LONG_PAGE_COUNT);
+    assert.equal(await focused(), "preview");
+    await page.keyboard.press("Home");
+    await waitShown(page, 1);
+    assert.equal(await focused(), "preview");
+    // Elsewhere the keys are the field's own.
+    await page.locator("#next").click();
+    await waitShown(page, 2);
+    await page.fill("#text", "texto");
+    await page.locator("#text").press("Home");
+    await page.locator("#text").press("End");
+    assert.equal(await page.locator("#page").textContent(), `Página 2 de ${LONG_PAGE_COUNT}`);
     await close();
   });
 });
@@ -183,6 +327,64 @@ describe("placing elements", () => {
     assert.equal(await editStatus(page), "El texto es demasiado largo para esta página. Divídelo en partes.");
     assert.equal(await count(page), "4 elementos en esta página");
     await close();
+  });
+
+  test("characters the PDF's font cannot write are refused at placing, each named once", async () => {
+    const { page, close } = await toolWith(fixtures.informe);
+    const refused = [
+      // [text, status line]
+      ["Firmado 🙂", "«🙂» no se puede escribir con la fuente del PDF."],
+      ["Łukasz Łoś", "«Ł» y «ś» no se pueden escribir con la fuente del PDF."],
+      // A heart with its emoji selector is one character to the person typing it.
+      ["Ω ≈ ❤️ Ω", "«Ω», «≈» y «❤️» no se pueden escribir con la fuente del PDF."],
+      ["a\u200bb", "«U+200B» no se puede escribir con la fuente del PDF."],
+    ];
+    for (const [text, expected] of refused) {
+      await page.fill("#text", text);
+      await clickView(page, A4.W, 100, 100);
+      assert.equal(await editStatus(page), expected, text);
+      assert.equal(await count(page), "", text);
+    }
+    // Written as typed: Windows-1252's extras, and an accent typed as its own mark.
+    const accepted = ["€ — “sí” … ‰", "Jose\u0301 Ñúñez"];
+    for (const [index, text] of accepted.entries()) {
+      await page.fill("#text", text);
+      await clickView(page, A4.W, 100, 100 + 50 * index);
+      assert.equal(await editStatus(page), TEXT.placed, text);
+    }
+    // Changing a text is checked the same way.
+    await page.fill("#item-text", "Żaneta");
+    await page.locator("#apply-text").click();
+    assert.equal(await editStatus(page), "«Ż» no se puede escribir con la fuente del PDF.");
+    assert.deepEqual(await itemLabels(page), ["1 · € — “sí” … ‰", "2 · José Ñúñez"]);
+
+    assert.equal(await prepare(page), TEXT.ready);
+    const file = path.join(work, "caracteres.pdf");
+    await saveCopy(page, file);
+    const written = (await textsOf(await readFile(file))).filter((text) => text.page === 1).map(({ str }) => str);
+    assert.deepEqual(written, ["Informe, hoja 1", "€ — “sí” … ‰", "José Ñúñez"]);
+    await close();
+  });
+
+  test("the preview stays where it is when the mode changes, at any width", async () => {
+    for (const width of [1000, 560, 380]) {
+      const { page, close } = await toolWith(fixtures.informe, { viewport: { width, height: 900 } });
+      // Where the preview's top is in the document, whatever the scrolling.
+      const previewTop = () => page.evaluate(() => document.getElementById("preview").getBoundingClientRect().top + window.scrollY);
+      const start = await previewTop();
+      for (const mode of ["signature", "date", "highlight", "text", "signature"]) {
+        await page.locator(`#${mode}-mode`).click();
+        assert.equal(await previewTop(), start, `${mode} at ${width} px`);
+      }
+      // Moving an element writes its own instruction.
+      await page.locator("#text-mode").click();
+      await page.fill("#text", "Uno");
+      await page.locator("#preview").focus();
+      await page.keyboard.press("Enter");
+      await page.locator("#move").click();
+      assert.equal(await previewTop(), start, `moving at ${width} px`);
+      await close();
+    }
   });
 
   test("by keyboard: arrows move a cursor from the centre, Shift by one unit, Enter places; other keys pass", async () => {
@@ -310,27 +512,15 @@ describe("preparing, saving and sharing", () => {
     await close();
   });
 
-  test("a character Helvetica cannot write, and an encrypted PDF, are refused with their texts", async () => {
-    const cases = [
-      // [file, text placed, status after preparing]
-      [
-        fixtures.informe,
-        "Firmado 🙂",
-        "Algún carácter no es compatible con la fuente del PDF. Quita ese elemento y vuelve a colocarlo con texto sencillo.",
-      ],
-      [fixtures.ownerOnly, "Firmado", "No se pudo exportar el PDF. Prueba con una copia sin contraseña."],
-    ];
-    for (const [file, text, expected] of cases) {
-      const { page, close } = await toolWith(file);
-      await page.fill("#text", text);
-      await clickView(page, A4.W, 100, 100);
-      assert.equal(await prepare(page), expected, path.basename(file));
-      assert.equal(await page.locator("#download").isHidden(), true);
-      // The elements stay for another try.
-      assert.equal(await count(page), "1 elemento en esta página");
-      assert.equal(await page.locator("#save").isDisabled(), false);
-      await close();
-    }
+  test("an encrypted PDF is refused at preparing, and the elements stay for another try", async () => {
+    const { page, close } = await toolWith(fixtures.ownerOnly);
+    await page.fill("#text", "Firmado");
+    await clickView(page, A4.W, 100, 100);
+    assert.equal(await prepare(page), "No se pudo exportar el PDF. Prueba con una copia sin contraseña.");
+    assert.equal(await page.locator("#download").isHidden(), true);
+    assert.equal(await count(page), "1 elemento en esta página");
+    assert.equal(await page.locator("#save").isDisabled(), false);
+    await close();
   });
 
   test("a change or another file during a preparation drops its result; without pdf-lib the page says so", async () => {
@@ -526,6 +716,63 @@ describe("preparing, saving and sharing", () => {
     // of room the placing keeps.
     const [b, a] = [differences.textBefore, differences.textAfter];
     assert.ok(Math.abs(a[0] - b[0]) < 1.5 && Math.abs(a[3] - b[3]) < 1.5 && a[2] < b[2] + 3, `text ink ${a} against ${b}`);
+    await close();
+  });
+});
+
+describe("leaving the page", () => {
+  test("the page asks first while it holds unsaved elements or prepares a PDF", async () => {
+    const { page, close } = await toolWith(fixtures.informe);
+    const dialogs = [];
+    page.on("dialog", (dialog) => {
+      dialogs.push(dialog.type());
+      dialog.dismiss();
+    });
+    const toolAddress = page.url();
+    // Follows "← Visor de PDF"; true when the page asked and, told to stay, stayed.
+    const leavingAsks = async () => {
+      const before = dialogs.length;
+      await page.locator("a.back").click();
+      await page.waitForFunction(() => document.readyState === "complete");
+      if (dialogs.length === before) return false;
+      assert.deepEqual(dialogs.slice(before), ["beforeunload"]);
+      assert.equal(page.url(), toolAddress);
+      return true;
+    };
+    // What the page would answer, without leaving it.
+    const wouldAsk = () => page.evaluate(() => !window.dispatchEvent(new Event("beforeunload", { cancelable: true })));
+
+    assert.equal(await wouldAsk(), false, "nothing placed");
+    await page.fill("#text", "Uno");
+    await clickView(page, A4.W, 100, 100);
+    assert.equal(await leavingAsks(), true, "placed");
+    assert.deepEqual(await itemLabels(page), ["1 · Uno"]);
+    assert.equal(await prepare(page), TEXT.ready);
+    assert.equal(await leavingAsks(), true, "prepared, not saved");
+    await saveCopy(page, path.join(work, "uno.pdf"));
+    assert.equal(await wouldAsk(), false, "saved");
+    await clickView(page, A4.W, 100, 200);
+    assert.equal(await leavingAsks(), true, "placed after saving");
+    // Undone back to what the saved copy holds.
+    await page.locator("#undo").click();
+    assert.equal(await wouldAsk(), false, "back to the saved elements");
+
+    // A preparation under way, its library held until the test lets it go.
+    await page.evaluate(() => {
+      const { PDFDocument } = window.PDFLib;
+      const load = PDFDocument.load;
+      PDFDocument.load = (...args) => new Promise((resolve) => (window.__release = () => resolve(load.apply(PDFDocument, args))));
+    });
+    await page.locator("#save").click();
+    assert.equal(await leavingAsks(), true, "preparing");
+    await page.evaluate(() => window.__release());
+    await page.waitForFunction(() => document.getElementById("edit-status").textContent === "PDF listo para descargar.");
+    assert.equal(await wouldAsk(), false, "prepared again, nothing new");
+
+    // Nothing to lose: the link leaves at once.
+    await page.locator("a.back").click();
+    await page.waitForURL(new URL("../../", toolAddress).href);
+    assert.equal(dialogs.length, 4);
     await close();
   });
 });

@@ -100,8 +100,8 @@ test("a signature drawn in the real window is saved into the download folder in 
   // The page preview: a wide white area.
   await waitForPicture(windowId, (picture) => whiteRun(picture, 590, 600), "the page preview");
 
-  // From the file input: "Texto", "Fecha", "Firma" (the page buttons are disabled).
-  await pressKeys(windowId, "Tab", "Tab", "Tab", "Return");
+  // From the file input: the page field, "Texto", "Fecha", "Firma" (the page buttons are disabled).
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "Return");
   const pad = await waitForPicture(windowId, (picture) => whiteRun(picture, 440, 480), "the signature pad");
   const { X, Y } = await windowGeometry(windowId);
   await dragWithPointer(X + pad.left + 60, Y + pad.top + 40, X + pad.left + 380, Y + pad.top + 110);

@@ -7,10 +7,21 @@ import { transfer } from "../../device.js";
 import { routeDownloadLink } from "../../comun/download-links.js";
 import { keepingFocus } from "../../comun/keep-focus.js";
 import { exportPDF } from "./export.js";
-import { ARROWS, constrain, highlightBetween, markKind, movedCursor, pointInBox, signaturePlacement, textPlacement } from "./geometry.js";
+import {
+  ARROWS,
+  Refusal,
+  constrain,
+  highlightBetween,
+  markKind,
+  movedCursor,
+  pointInBox,
+  signaturePlacement,
+  textPlacement,
+} from "./geometry.js";
 import { createMarks } from "./marks.js";
 import { createOverlay } from "./overlay.js";
 import { createPad } from "./pad.js";
+import { placedText } from "./pdf-text.js";
 import { createViewer } from "./viewer.js";
 
 const TEXT = {
@@ -30,6 +41,7 @@ const TEXT = {
   textUpdated: "Texto actualizado.",
   removed: "Elemento eliminado.",
   undone: "Último cambio deshecho.",
+  changeFailed: "No se pudo hacer este cambio.",
   signatureItem: "Firma",
   highlightItem: "Resaltado",
   count: (n) => `${n}${n === 1 ? " elemento en esta página" : " elementos en esta página"}`,
@@ -40,6 +52,8 @@ const TEXT = {
   exportFailed: "No se pudo exportar el PDF. Prueba con una copia sin contraseña.",
   ready: "PDF listo para descargar.",
   shared: "PDF copiado para pegarlo como archivo adjunto.",
+  shareFailed: "No se pudo copiar el PDF.",
+  unsaved: "Los elementos colocados no están guardados. Si sales de la página, se perderán.",
   defaultName: "documento-firmado",
   nameSuffix: "-firmado",
 };
@@ -66,6 +80,8 @@ function findControls() {
       editor: byId("editor"),
       previous: byId("previous"),
       next: byId("next"),
+      field: byId("page-number"),
+      total: byId("page-total"),
       page: byId("page"),
       preview,
       sheet: byId("sheet"),
@@ -94,6 +110,10 @@ const state = {
   changeVersion: 0,
   saving: false,
   downloadURL: null,
+  downloadBlob: null,
+  // The elements as the prepared PDF holds them, and as the last copy saved held them.
+  prepared: null,
+  saved: null,
 };
 
 // ---- Small helpers -----------------------------------------------------------
@@ -102,14 +122,25 @@ function showEdit(text) {
   ui.editStatus.textContent = text;
 }
 
-// Runs a change whose failures throw with the text to show, having changed nothing.
+// Runs a change that refuses by throwing a Refusal with the text to show,
+// having changed nothing; any other failure is a fault, and the person reads
+// a Spanish line, never the browser's own.
 function attempt(change) {
   try {
     change();
   } catch (error) {
-    showEdit(error.message);
+    if (error instanceof Refusal) {
+      showEdit(error.message);
+      return;
+    }
+    console.error(error);
+    showEdit(TEXT.changeFailed);
   }
 }
+
+// The message of a failure the host or `transfer` words for the person (a
+// plain Error); anything the browser raised gives `fallback`.
+const shownMessage = (error, fallback) => (error?.constructor === Error && error.message) || fallback;
 
 function localToday() {
   const now = new Date();
@@ -144,6 +175,8 @@ function invalidateDownload() {
   state.changeVersion += 1;
   if (state.downloadURL) URL.revokeObjectURL(state.downloadURL);
   state.downloadURL = null;
+  state.downloadBlob = null;
+  state.prepared = null;
   ui.download.hidden = true;
   ui.shareCopy.hidden = true;
   ui.download.removeAttribute("href");
@@ -160,15 +193,18 @@ async function prepare() {
   if (state.saving || !viewer.hasDocument || marks.empty) return;
   invalidateDownload();
   const mine = state.changeVersion;
+  const snapshot = marks.snapshot();
   state.saving = true;
   updateControls();
   showEdit(TEXT.preparing);
   try {
     if (!window.PDFLib) throw new Error(TEXT.noExporter);
-    const bytes = await exportPDF(viewer.source, marks.snapshot(), window.PDFLib);
+    const bytes = await exportPDF(viewer.source, snapshot, window.PDFLib);
     // An element changed or another file was chosen meanwhile: this PDF is already out of date.
     if (mine !== state.changeVersion) return;
-    state.downloadURL = URL.createObjectURL(new Blob([bytes], { type: "application/pdf" }));
+    state.downloadBlob = new Blob([bytes], { type: "application/pdf" });
+    state.downloadURL = URL.createObjectURL(state.downloadBlob);
+    state.prepared = snapshot;
     ui.download.href = state.downloadURL;
     ui.download.download = downloadName(ui.filename.value);
     ui.download.hidden = false;
@@ -180,18 +216,41 @@ async function prepare() {
   } finally {
     state.saving = false;
     if (viewer.hasDocument) updateControls();
+    guardLeaving();
   }
 }
 
 async function shareCopy() {
-  if (!state.downloadURL) return;
+  if (!state.downloadBlob) return;
   try {
-    const blob = await (await fetch(state.downloadURL)).blob();
-    await transfer(blob, { action: "share", name: ui.download.download });
+    await transfer(state.downloadBlob, { action: "share", name: ui.download.download });
     showEdit(TEXT.shared);
   } catch (error) {
-    showEdit(error?.message || String(error));
+    showEdit(shownMessage(error, TEXT.shareFailed));
   }
+}
+
+// ---- Leaving -------------------------------------------------------------------
+
+// Leaving discards everything: while it would lose elements no saved copy
+// holds, or a preparation under way, the browser asks first.
+const unsaved = () => state.saving || (!marks.empty && !(state.saved && marks.matches(state.saved)));
+
+function askBeforeLeaving(event) {
+  event.preventDefault();
+  // Engines older than preventDefault here ask when given a text; a host's own dialog may show it.
+  event.returnValue = TEXT.unsaved;
+}
+
+// Listened to only while needed: a page that asks keeps some browsers from
+// holding it for the back button.
+let guarding = false;
+function guardLeaving() {
+  const needed = unsaved();
+  if (needed === guarding) return;
+  guarding = needed;
+  if (needed) window.addEventListener("beforeunload", askBeforeLeaving);
+  else window.removeEventListener("beforeunload", askBeforeLeaving);
 }
 
 // ---- Controls and overlay -------------------------------------------------------
@@ -213,6 +272,7 @@ function updateControls() {
     ui.itemSize.value = String(mark.size);
   }
   ui.count.textContent = list.length === 0 ? "" : TEXT.count(list.length);
+  guardLeaving();
 }
 
 function drawOverlay() {
@@ -257,8 +317,8 @@ function newMark(point, W, H) {
     const box = signaturePlacement(point, width, height, Number(ui.signatureSize.value), W, H);
     return { ...box, image, viewport };
   }
-  const text = state.mode === "date" ? dateText(ui.date.value) : ui.text.value.trim();
-  if (!text) throw new Error(state.mode === "date" ? TEXT.noDate : TEXT.noText);
+  const text = state.mode === "date" ? dateText(ui.date.value) : placedText(ui.text.value);
+  if (!text) throw new Refusal(state.mode === "date" ? TEXT.noDate : TEXT.noText);
   const size = Number(ui.font.value);
   return { ...textPlacement(point, measure(text, size), size, W, H), text, size, viewport };
 }
@@ -293,12 +353,9 @@ function applyText() {
   const mark = marks.selectedMark;
   const view = viewer.viewport;
   if (!view || !mark) return;
-  const text = ui.itemText.value.trim();
-  if (!text) {
-    showEdit(TEXT.noNewText);
-    return;
-  }
   attempt(() => {
+    const text = placedText(ui.itemText.value);
+    if (!text) throw new Refusal(TEXT.noNewText);
     marks.replaceSelected(constrain({ ...mark, text, size: Number(ui.itemSize.value) }, view.width, view.height, measure));
     afterChange(TEXT.textUpdated);
   });
@@ -336,7 +393,9 @@ const viewer = createViewer(
     },
     closed() {
       marks = createMarks();
+      state.saved = null;
       invalidateDownload();
+      guardLeaving();
     },
     turning() {
       marks.turnTo(viewer.pageNumber);
@@ -374,6 +433,15 @@ function onPreviewClick(event) {
 function start() {
   const on = (target, type, handler) => target.addEventListener(type, handler, { signal });
   ui.date.value = localToday();
+  // Unseen copies of every instruction hold the room of the longest at any width.
+  const sizers = [...Object.values(TEXT.instruction), TEXT.moveInstruction].map((text) => {
+    const sizer = document.createElement("p");
+    sizer.className = "sizer";
+    sizer.setAttribute("aria-hidden", "true");
+    sizer.textContent = text;
+    return sizer;
+  });
+  ui.instruction.after(...sizers);
   for (const mode of MODES) on(ui.modeButtons[mode], "click", () => setMode(mode));
   on(ui.preview, "click", onPreviewClick);
   on(ui.preview, "keydown", onPreviewKey);
@@ -388,6 +456,12 @@ function start() {
   on(ui.undo, "click", undo);
   on(ui.filename, "input", () => {
     ui.download.download = downloadName(ui.filename.value);
+  });
+  // Once the prepared PDF is saved, leaving loses nothing of its elements.
+  on(ui.download, "click", () => {
+    if (!state.prepared) return;
+    state.saved = state.prepared;
+    guardLeaving();
   });
   // The copy leaves through `transfer`, its report on the status line beside the buttons.
   routeDownloadLink(ui.download, { statusLine: ui.editStatus, signal });

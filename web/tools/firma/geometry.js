@@ -23,6 +23,12 @@ const DESCENT = 0.3;
 const CURSOR_STEP = 10;
 const CURSOR_FINE_STEP = 1;
 
+// A step the page refuses, its message the Spanish text to show; any other
+// error is a fault, never shown as it is.
+class Refusal extends Error {
+  name = "Refusal";
+}
+
 const clamp = (value, low, high) => Math.min(Math.max(value, low), high);
 
 // A record with `highlight` is a highlight, else one with `image` a signature,
@@ -43,13 +49,13 @@ function dimensions(mark, measure) {
 // A new record of `mark` moved as little as needed to lie inside a W × H page.
 function constrain(mark, W, H, measure) {
   const { width, height, ascent } = dimensions(mark, measure);
-  if (width > W || height > H) throw new Error(TEXT.tooBig);
+  if (width > W || height > H) throw new Refusal(TEXT.tooBig);
   return { ...mark, x: clamp(mark.x, 0, W - width), y: clamp(mark.y, ascent, H - height + ascent) };
 }
 
 // Baseline start of a new text of `textWidth` at the chosen point.
 function textPlacement(point, textWidth, size, W, H) {
-  if (textWidth > W) throw new Error(TEXT.tooLong);
+  if (textWidth > W) throw new Refusal(TEXT.tooLong);
   return {
     x: Math.min(point.x, Math.max(0, W - textWidth - TEXT_RIGHT_ROOM)),
     y: Math.max(size, Math.min(point.y, H - DESCENT * size)),
@@ -70,7 +76,7 @@ function signaturePlacement(point, cropWidth, cropHeight, maxWidth, W, H) {
 function highlightBetween(corner, point) {
   const width = Math.abs(point.x - corner.x);
   const height = Math.abs(point.y - corner.y);
-  if (width < MIN_HIGHLIGHT_SIDE || height < MIN_HIGHLIGHT_SIDE) throw new Error(TEXT.tooClose);
+  if (width < MIN_HIGHLIGHT_SIDE || height < MIN_HIGHLIGHT_SIDE) throw new Refusal(TEXT.tooClose);
   return { x: Math.min(corner.x, point.x), y: Math.min(corner.y, point.y), width, height, highlight: true };
 }
 
@@ -89,7 +95,7 @@ function growInk(ink, point) {
 // with a margin, inside the pad. A dot or a scratch is not a signature.
 function signatureCrop(ink) {
   if (!ink || Math.hypot(ink.right - ink.left, ink.bottom - ink.top) < MIN_INK_DIAGONAL) {
-    throw new Error(TEXT.noSignature);
+    throw new Refusal(TEXT.noSignature);
   }
   const left = Math.max(0, Math.floor(ink.left) - CROP_MARGIN);
   const top = Math.max(0, Math.floor(ink.top) - CROP_MARGIN);
@@ -138,6 +144,7 @@ export {
   ARROWS,
   PAD_HEIGHT,
   PAD_WIDTH,
+  Refusal,
   TEXT,
   constrain,
   dimensions,

@@ -83,6 +83,11 @@ function createMarks() {
     snapshot() {
       return new Map(lists);
     },
+    // True while every page holds what `snapshot` held: nothing changed
+    // since, or every change since undone.
+    matches(snapshot) {
+      return snapshot.size === lists.size && [...lists].every(([number, list]) => snapshot.get(number) === list);
+    },
   };
 }
 

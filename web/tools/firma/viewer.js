@@ -7,10 +7,12 @@ import { cancelDrawing, drawPage, openDocument, openingFailureKind } from "../..
 const TEXT = {
   opening: "Abriendo documento…",
   tooLarge: "Este editor admite PDF de hasta 40 MB.",
+  empty: "El archivo está vacío.",
   password: "Este PDF tiene contraseña. Usa una copia desbloqueada.",
-  openFailed: "No se pudo abrir el PDF.",
+  damaged: (name) => `No se pudo abrir «${name}». Comprueba que es un PDF sin daños.`,
   opened: (name, count) => `${name} · ${count}${count === 1 ? " página" : " páginas"}`,
   pageOf: (number, count) => `Página ${number} de ${count}`,
+  total: (count) => `de ${count}`,
   pageFailed: "No se pudo mostrar esta página.",
 };
 
@@ -24,18 +26,34 @@ const PREVIEW_MAX_WIDTH = 780;
 // one may smooth text differently, and the pixels stay as they were.
 const SHEET_CONTEXT = Object.freeze({});
 
+// A file refused before PDF.js sees it, with the text to show.
+class OpeningRefusal extends Error {}
+
+// The page a typed number names, within 1 to `count`; `current` when the
+// field holds no number.
+function typedPage(value, current, count) {
+  const number = Math.round(Number(value));
+  if (value.trim() === "" || !Number.isFinite(number)) return current;
+  return Math.min(Math.max(number, 1), count);
+}
+
 // `parts`: the `file` input, its `status` line, the `editor` shown while a
-// document is open, the `previous` and `next` buttons with the `page` label,
-// the `preview` holding the `sheet` and the `overlay` (sized with the sheet),
+// document is open, the `previous` and `next` buttons with the page `field`,
+// the `total` beside it and the `page` line read out on each turn, the
+// `preview` holding the `sheet` and the `overlay` (sized with the sheet),
 // and the `report` line for a page that cannot be shown.
 // `hooks`, each called once the viewer's own state has changed: `opened(name)`
 // when a document is in, before its first page; `closed()` whenever one is
 // dropped; `turning()` when a page is asked for; `settled()` once it is drawn
 // or has failed. Everything stops with `signal`, the document too.
 function createViewer(parts, hooks, { signal }) {
-  const { file: input, status, editor, previous, next, page: label, preview, sheet, overlay, report } = parts;
+  const { file: input, status, editor, previous, next, field, total, page: label, preview, sheet, overlay, report } = parts;
   let doc = null;
   let loadingTask = null;
+  // The choice in the file field that opened `doc`, put back when a later choice fails.
+  let openFiles = null;
+  // The loading task of a file still being opened; `doc` stays until it is in.
+  let candidate = null;
   // The bytes as chosen: PDF.js takes over the buffer it is given, the writer needs its own.
   let source = null;
   let pageNumber = 1;
@@ -61,6 +79,8 @@ function createViewer(parts, hooks, { signal }) {
     viewport = null;
     pageState = "loading";
     pageNumber = number;
+    // Written here only, so a number typed while the page draws is not overwritten.
+    field.value = String(number);
     hooks.turning();
     updateTurning();
     preview.classList.add("pending");
@@ -90,60 +110,125 @@ function createViewer(parts, hooks, { signal }) {
     }
   }
 
+  // Its worker may already be gone; nothing of it is used any more.
+  const destroy = (task) => task?.destroy().catch(() => {});
+
+  function dropCandidate() {
+    destroy(candidate);
+    candidate = null;
+  }
+
   function close() {
     viewVersion += 1;
     cancelDrawing(sheet);
-    const task = loadingTask;
+    dropCandidate();
+    destroy(loadingTask);
     loadingTask = null;
-    // Its worker may already be gone; nothing of it is used any more.
-    task?.destroy().catch(() => {});
     doc = null;
     viewport = null;
     source = null;
     hooks.closed();
   }
 
+  // Reads and opens `chosen`; resolves to its bytes and PDF.js document, or
+  // null when another file was chosen meanwhile.
+  async function load(chosen, mine) {
+    if (chosen.size === 0) throw new OpeningRefusal(TEXT.empty);
+    if (chosen.size > MAX_FILE_BYTES) throw new OpeningRefusal(TEXT.tooLarge);
+    const bytes = new Uint8Array(await chosen.arrayBuffer());
+    // Another file was chosen while this one was read.
+    if (mine !== documentVersion) return null;
+    const task = openDocument({ data: bytes.slice() });
+    candidate = task;
+    const opened = await task.promise;
+    // As above; that choice destroyed this task.
+    if (mine !== documentVersion) return null;
+    candidate = null;
+    return { bytes, task, opened };
+  }
+
+  // Libraries word their failures in English: the person reads what to do.
+  function failureText(error, name) {
+    if (error instanceof OpeningRefusal) return error.message;
+    if (openingFailureKind(error) === "password") return TEXT.password;
+    return TEXT.damaged(name);
+  }
+
+  // A choice that fails leaves the open document, its elements and the
+  // field's own choice as they were.
   async function open() {
     const chosen = input.files[0];
-    if (!chosen) return;
-    const mine = ++documentVersion;
-    close();
-    editor.hidden = true;
-    status.textContent = TEXT.opening;
-    if (chosen.size > MAX_FILE_BYTES) {
-      status.textContent = TEXT.tooLarge;
+    if (!chosen) {
+      // A chooser closed without a choice may have emptied the field.
+      if (openFiles) input.files = openFiles;
       return;
     }
+    const mine = ++documentVersion;
+    dropCandidate();
+    status.textContent = TEXT.opening;
+    let loaded;
     try {
-      const bytes = new Uint8Array(await chosen.arrayBuffer());
-      // Another file was chosen while this one was read.
-      if (mine !== documentVersion) return;
-      const task = openDocument({ data: bytes.slice() });
-      loadingTask = task;
-      const opened = await task.promise;
-      if (mine !== documentVersion) return;
-      source = bytes;
-      doc = opened;
-      hooks.opened(chosen.name);
-      editor.hidden = false;
-      status.textContent = TEXT.opened(chosen.name, opened.numPages);
-      show(1);
+      loaded = await load(chosen, mine);
     } catch (error) {
       if (mine !== documentVersion) return;
-      status.textContent = openingFailureKind(error) === "password" ? TEXT.password : error?.message || TEXT.openFailed;
+      dropCandidate();
+      status.textContent = failureText(error, chosen.name);
+      if (openFiles) input.files = openFiles;
+      else input.value = "";
+      return;
     }
+    if (!loaded) return;
+    close();
+    ({ bytes: source, task: loadingTask, opened: doc } = loaded);
+    openFiles = input.files;
+    hooks.opened(chosen.name);
+    editor.hidden = false;
+    status.textContent = TEXT.opened(chosen.name, doc.numPages);
+    field.max = String(doc.numPages);
+    total.textContent = TEXT.total(doc.numPages);
+    show(1);
+  }
+
+  function go(number) {
+    if (doc && number >= 1 && number <= pageCount() && number !== pageNumber) return show(number);
+    // The same page, or none: the field shows the page again.
+    field.value = String(pageNumber);
+    return undefined;
   }
 
   // A turning button is off while its page loads: the focus comes back to it,
   // or goes to the other one at the first or last page.
-  function turn(control, fallback, step) {
-    const target = pageNumber + step;
-    return keepingFocus(control, async () => doc && target >= 1 && target <= pageCount() && show(target), fallback);
+  async function turn(control, fallback, target) {
+    await keepingFocus(control, async () => go(target), fallback);
+    // The engine moves the focus off a button disabled meanwhile only at its
+    // next rendering, which a page drawn quickly may not have reached yet.
+    if (document.activeElement === control && control.disabled && fallback && !fallback.disabled) fallback.focus();
+  }
+
+  // Home and End on the turners or the preview: the first and the last page.
+  function jump(event) {
+    const { key, altKey, ctrlKey, metaKey, shiftKey } = event;
+    if ((key !== "Home" && key !== "End") || altKey || ctrlKey || metaKey || shiftKey || !doc) return;
+    event.preventDefault();
+    const target = key === "Home" ? 1 : pageCount();
+    const control = event.currentTarget;
+    const fallback = control === previous ? next : control === next ? previous : null;
+    turn(control, fallback, target);
   }
 
   input.addEventListener("change", open, { signal });
-  previous.addEventListener("click", () => turn(previous, next, -1), { signal });
-  next.addEventListener("click", () => turn(next, previous, 1), { signal });
+  previous.addEventListener("click", () => turn(previous, next, pageNumber - 1), { signal });
+  next.addEventListener("click", () => turn(next, previous, pageNumber + 1), { signal });
+  for (const control of [previous, next, preview]) control.addEventListener("keydown", jump, { signal });
+  field.addEventListener("change", () => go(typedPage(field.value, pageNumber, pageCount())), { signal });
+  // Enter goes there even when the number typed did not change the field's value.
+  field.addEventListener(
+    "keydown",
+    (event) => {
+      if (event.key === "Enter") go(typedPage(field.value, pageNumber, pageCount()));
+    },
+    { signal },
+  );
   signal.addEventListener("abort", () => {
     documentVersion += 1;
     close();
