@@ -196,6 +196,15 @@ test("a page taller than the sheet: ArrowDown at its foot shows the next from it
   await page.keyboard.press("ArrowDown");
   await page.waitForFunction(() => document.getElementById("sheet").scrollTop > 0);
   assert.equal(await page.inputValue("#page"), "2");
+  // The key's scrolling may glide: wait until it rests before moving the sheet.
+  await page.waitForFunction(
+    () =>
+      new Promise((resolve) => {
+        const sheetNow = document.getElementById("sheet");
+        const before = sheetNow.scrollTop;
+        setTimeout(() => resolve(sheetNow.scrollTop === before), 150);
+      }),
+  );
   await sheet.evaluate((s) => (s.scrollTop = 0));
   await reader.drawnAfter(() => page.keyboard.press("ArrowUp"), 1);
   const back = await scroll();

@@ -16,7 +16,10 @@ async function saveLinked(link, statusLine) {
     const blob = await (await fetch(address)).blob();
     await transfer(blob, { name, action: "save", ...(statusLine ? { statusLine } : {}) });
   } catch (error) {
-    if (statusLine) statusLine.textContent = error?.message || TEXT.failed;
+    // The host's refusals are Spanish; the browser's own errors (a fetch
+    // that failed, say) are not, and give the page's own text.
+    const hostsWords = error?.name === "Error" && error.message;
+    if (statusLine) statusLine.textContent = hostsWords || TEXT.failed;
   }
 }
 

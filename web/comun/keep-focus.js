@@ -11,7 +11,9 @@ async function keepingFocus(control, work, fallback = null) {
   try {
     return await work();
   } finally {
-    const lost = document.activeElement === null || document.activeElement === document.body;
+    const { activeElement } = document;
+    // Still on the control but it is disabled: the keyboard can do nothing there.
+    const lost = activeElement === null || activeElement === document.body || (activeElement === control && control.disabled);
     if (hadFocus && lost) [control, fallback].find((candidate) => candidate && !candidate.disabled)?.focus();
   }
 }
