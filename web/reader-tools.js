@@ -10,6 +10,7 @@ import { recognizePicture, untilAborted } from "./lector/ocr-run.js";
 import { recognizeWords } from "./lector/ocr-words.js";
 import { writeInvisibleWords } from "./comun/invisible-text.js";
 import { loadPdf } from "./comun/pdf-loading.js";
+import { library } from "./comun/classic-libraries.js";
 import { connectHiddenAreas, drawMasks, resetHiddenAreas } from "./lector/hidden-areas.js";
 import {
   exportName,
@@ -224,7 +225,7 @@ async function raster(job, number, limit) {
 }
 
 async function recognize(job, number, canvas) {
-  const text = await recognizePicture(window.Tesseract, canvas, {
+  const text = await recognizePicture(await until(job, library("Tesseract")), canvas, {
     report: (progress) => report(job, progress),
     signal: job.signal,
   });
@@ -336,15 +337,16 @@ async function searchableCopy(job) {
   let pdf;
   let font;
   try {
+    const pdfLib = await until(job, library("PDFLib"));
     const data = await until(job, job.doc.getData());
     pdf = await until(job, loadPdf(data));
-    font = await pdf.embedFont(window.PDFLib.StandardFonts.Helvetica);
+    font = await pdf.embedFont(pdfLib.StandardFonts.Helvetica);
   } catch (error) {
     if (job.signal.aborted) throw error;
     throw new Error(TEXT.searchableFailed);
   }
   const viewports = new Map();
-  await recognizeWords(window.Tesseract, bare.length, {
+  await recognizeWords(await until(job, library("Tesseract")), bare.length, {
     signal: job.signal,
     picture: async (index) => {
       report(job, TEXT.recognizingPages(index + 1, bare.length));
@@ -390,7 +392,7 @@ async function wordWithPicture(job) {
   } finally {
     releaseCanvas(canvas);
   }
-  const blob = await until(job, officeFile("docx", [linesAsRows(text)], window.JSZip, picture));
+  const blob = await until(job, officeFile("docx", [linesAsRows(text)], await until(job, library("JSZip")), picture));
   await handOver(job, blob, pictureWordName(job.name, number));
   report(job, hasText(text) ? TEXT.wordWithText : `${TEXT.wordPictureOnly}${note}`);
 }
@@ -404,7 +406,7 @@ async function exportDocument(job, format) {
     pages.push(exportRows(await pageRows(job, number), job.scans.get(number)));
   }
   if (!pages.some(rowsHaveText)) throw new Error(TEXT.noSelectableText);
-  const blob = await until(job, officeFile(format, pages, window.JSZip));
+  const blob = await until(job, officeFile(format, pages, await until(job, library("JSZip"))));
   await handOver(job, blob, exportName(job.name, format));
   report(job, format === "docx" ? TEXT.wordReady : TEXT.excelReady);
 }

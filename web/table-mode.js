@@ -4,6 +4,7 @@
 // fractions of the page as displayed (rotation applied), from its top-left
 // corner, so they do not depend on the zoom.
 
+import { library } from "./comun/classic-libraries.js";
 import { officeFile } from "./convert.js";
 import { drawPage } from "./comun/pdf-engine.js";
 import { transfer } from "./device.js";
@@ -387,7 +388,7 @@ async function save() {
       say(TEXT.emptyTable);
       return;
     }
-    const workbook = await officeFile("xlsx", [rows], window.JSZip);
+    const workbook = await officeFile("xlsx", [rows], await library("JSZip"));
     // Closed or restarted while the workbook was built: that table is gone.
     if (mine !== state.generation) return;
     await transfer(workbook, { name: `${WORKBOOK_NAME_PREFIX}${number}.xlsx`, action: "save" });

@@ -56,6 +56,8 @@ const STAND_IN_ENGINE = `(() => {
 })();`;
 
 async function useStandInEngine(page) {
+  // In place before the page's scripts: the page loads the engine only when a tool needs it.
+  await page.addInitScript({ content: STAND_IN_ENGINE });
   await page.route(
     (url) => url.pathname.endsWith("/vendor/ocr/tesseract.min.js"),
     (route) => route.fulfill({ contentType: "application/javascript; charset=utf-8", body: STAND_IN_ENGINE }),
@@ -257,8 +259,14 @@ describe("page text", () => {
 describe("Word and Excel", () => {
   test("the whole document, and one page with its picture, named after Informe.PDF", async () => {
     const reader = await readerWith("Informe.PDF");
+    // The tools' libraries come when a tool first needs one, not with the page.
+    const loaded = () =>
+      reader.page.evaluate(() =>
+        performance.getEntriesByType("resource").map((entry) => entry.name).filter((name) => /pdf-lib|jszip|tesseract\.min/.test(name)).map((name) => name.split("/").pop()));
+    assert.deepEqual(await loaded(), []);
     const word = await reader.download("word");
     assert.equal(word.name, "Informe.docx");
+    assert.deepEqual(await loaded(), ["jszip.min.js"]);
     await reader.waitForStatus("Word preparado como texto editable.");
     const excel = await reader.download("excel");
     assert.equal(excel.name, "Informe.xlsx");

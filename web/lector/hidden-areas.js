@@ -3,6 +3,7 @@
 // images alone with the areas burnt into the pixels.
 
 import { transfer } from "../device.js";
+import { library } from "../comun/classic-libraries.js";
 import {
   COPY_JPEG_QUALITY,
   COPY_PIXEL_LIMIT,
@@ -125,7 +126,7 @@ async function saveCopy(job) {
     if (!job.signal.aborted) tools.say(text);
   };
   const bytes = await rebuildFromImages({
-    PDFLib: window.PDFLib,
+    PDFLib: await library("PDFLib"),
     pageCount: job.doc.numPages,
     pageImage: (number) => coveredPageImage(job, number),
     say,
