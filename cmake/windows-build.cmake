@@ -20,3 +20,5 @@ set(Boost_FOUND TRUE)
 
 # Windows 10 API; UTF-16 entry points; no min/max macros.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+
+include(${CMAKE_CURRENT_LIST_DIR}/webview2-sdk.cmake)
