@@ -14,6 +14,7 @@
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_session.h"
 #include "platform/linux/host_bridge.h"
+#include "platform/linux/leave_question.h"
 #include "platform/linux/navigation_policy.h"
 #include "platform/linux/print_to_file.h"
 #include "platform/linux/software_gl.h"
@@ -72,6 +73,10 @@ private:
                                    gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
     static gboolean closeOnMainThread(gpointer target);
+    static gboolean onDeleteEvent(GtkWidget* window, GdkEvent* event, gpointer self);
+    static void onViewClose(WebKitWebView* view, gpointer self);
+    static gboolean onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+    static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
 
     std::string allowedOrigin_;
     std::shared_ptr<CloseTarget> closeTarget_;
@@ -88,6 +93,10 @@ private:
     std::function<void(const std::string&, const std::string&)> pageEventSent_;
     bool running_ = false;
     bool shown_ = false;  // by the first navigation
+    // A close was asked of the page, which has not answered yet; a second
+    // request, or a page that no longer runs, closes without asking.
+    bool closeAsked_ = false;
+    bool pageGone_ = false;
     int outerWidth_ = 0;
     int outerHeight_ = 0;
 };
@@ -119,6 +128,7 @@ Status GtkBrowserWindow::create(const WindowSettings& settings) {
     windowObject_.reset(GTK_WINDOW(g_object_ref(window_)));
     closeTarget_->window = window_;
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(onDeleteEvent), this);
     // The title is set once; nothing follows the page's document title.
     gtk_window_set_title(window_, settings.title.c_str());
     gtk_window_set_resizable(window_, TRUE);
@@ -152,6 +162,9 @@ void GtkBrowserWindow::connectViewSignals() {
     g_signal_connect(view_.get(), "context-menu", G_CALLBACK(onContextMenu), this);
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(onCreate), this);
+    g_signal_connect(view_.get(), "close", G_CALLBACK(onViewClose), this);
+    g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+    g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(onScriptDialog), this);
     linux_gtk::answerFileChoosers(view_.get());
 }
 
@@ -196,6 +209,35 @@ gboolean GtkBrowserWindow::closeOnMainThread(gpointer target) {
     GtkWindow* window = (*static_cast<std::shared_ptr<CloseTarget>*>(target))->window;
     if (window != nullptr) gtk_window_close(window);
     return G_SOURCE_REMOVE;
+}
+
+// The page decides first: its beforeunload may ask the user to stay. The
+// view answers with "close" when the page lets it go.
+gboolean GtkBrowserWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer selfPointer) {
+    auto& self = *static_cast<GtkBrowserWindow*>(selfPointer);
+    if (self.pageGone_ || self.closeAsked_ || !self.shown_) return FALSE;
+    self.closeAsked_ = true;
+    webkit_web_view_try_close(self.view_.get());
+    return TRUE;
+}
+
+void GtkBrowserWindow::onViewClose(WebKitWebView*, gpointer selfPointer) {
+    auto& self = *static_cast<GtkBrowserWindow*>(selfPointer);
+    if (self.window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(self.window_));
+}
+
+// A page leaving (or the window closing) with unfinished work asks, in
+// Spanish; staying keeps the window, and the next close asks again.
+gboolean GtkBrowserWindow::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer selfPointer) {
+    if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) return FALSE;
+    const bool leaves = linux_gtk::userChoosesToLeave(view);
+    if (!leaves) static_cast<GtkBrowserWindow*>(selfPointer)->closeAsked_ = false;
+    webkit_script_dialog_confirm_set_confirmed(dialog, leaves);
+    return TRUE;
+}
+
+void GtkBrowserWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer selfPointer) {
+    static_cast<GtkBrowserWindow*>(selfPointer)->pageGone_ = true;
 }
 
 void GtkBrowserWindow::onDestroyed(GtkWidget*, gpointer selfPointer) {
