@@ -2,13 +2,16 @@
 // it (sheet image at most 1850 px, detection copy at most 230 px, result
 // capped at 1650 px): detect, warp and enhance in Node and in Chromium; and,
 // in Chromium, adding fifteen 12-megapixel JPEG photos through the page's
-// own file input (decode, reduce, detect), from the choice to the status line.
+// own file input (decode, reduce, detect), from the choice to the status line;
+// and how close detection comes on 15 phone-like photos lit from one spot,
+// their dimmest sheet corner at 40 % of the light.
 // Targets: warp + enhance of one sheet ≤ 80 ms in Chromium, 15 photos ≤ 6 s.
 // Run: node bench/scan-bench.mjs  (needs bin/folvento-serve of
 // FOLVENTO_BUILD_DIR, default /work/main/build)
 import { performance } from "node:perf_hooks";
 
 import { detect, enhance, warp } from "../web/tools/escaner/geometry.js";
+import { phonePhoto } from "../tests/fixtures/scan/phone-photo.mjs";
 import { cornersAt, sheetPhoto } from "../tests/fixtures/scan/sheet-photo.mjs";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
@@ -68,6 +71,28 @@ console.log(`Scanner pixel work, median of ${RUNS} runs; photo ${PHOTO.join(" ×
 const sheet = sheetPhoto(...SHEET, cornersAt(CORNERS, ...SHEET), { text: true, falloff: 0.25 });
 const small = sheetPhoto(...SMALL, cornersAt(CORNERS, ...SMALL), { text: true, falloff: 0.25 });
 report("Node", measure({ detect, enhance, warp }, sheet, small));
+
+// Corner error as a share of the sheet's shorter side, on the detection copy.
+const PHONE_SHEETS = [
+  [[0.2, 0.1], [0.8, 0.12], [0.85, 0.9], [0.15, 0.88]],
+  [[0.25, 0.12], [0.75, 0.08], [0.92, 0.94], [0.08, 0.9]],
+  [[0.3, 0.05], [0.85, 0.25], [0.7, 0.95], [0.15, 0.75]],
+  [[0.12, 0.15], [0.9, 0.1], [0.88, 0.88], [0.1, 0.92]],
+  [[0.22, 0.2], [0.7, 0.18], [0.78, 0.85], [0.18, 0.8]],
+];
+const LAMPS = [[[0.1, 0.1], [70, 60, 50]], [[0.9, 0.2], [40, 36, 32]], [[0.5, 0.9], [95, 90, 80]]];
+const errors = [];
+for (const fractions of PHONE_SHEETS) {
+  for (const [index, [lamp, table]] of LAMPS.entries()) {
+    const { data, corners } = phonePhoto(...SMALL, fractions, { lamp, table, seed: index + 1 });
+    const found = detect(data, ...SMALL);
+    const side = Math.min(...corners.map(([x, y], i) => Math.hypot(corners[(i + 1) % 4][0] - x, corners[(i + 1) % 4][1] - y)));
+    errors.push(found ? Math.max(...found.map(([x, y], i) => Math.hypot(x * (SMALL[0] - 1) - corners[i][0], y * (SMALL[1] - 1) - corners[i][1]) / side)) : Infinity);
+  }
+}
+errors.sort((a, b) => a - b);
+const percent = (value) => `${(value * 100).toFixed(2)} %`;
+console.log(`  15 phone photos, dim corner at 40 %: worst corner ${percent(errors.at(-1))}, median ${percent(errors[7])} of the sheet's side  (target ≤ 2 %)`);
 
 const browser = await launchBrowser();
 const server = await startServer();

@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { detect, enhance, full, valid, warp } from "../../web/tools/escaner/geometry.js";
+import { phonePhoto } from "../fixtures/scan/phone-photo.mjs";
 import { cornersAt, sheetPhoto } from "../fixtures/scan/sheet-photo.mjs";
 
 const luma = (data, i) => 0.299 * data[i] + 0.587 * data[i + 1] + 0.114 * data[i + 2];
@@ -76,6 +77,54 @@ describe("detect", () => {
 
   test("a photo of one colour is not found", () => {
     assert.equal(detect(solid(W, H, [250, 250, 250]), W, H), null);
+  });
+});
+
+describe("detect under uneven light", () => {
+  const [W, H] = [230, 173];
+  // Distance of each found corner from the drawn one, as a share of the
+  // sheet's shorter side.
+  function cornerErrors(found, corners) {
+    const side = Math.min(...corners.map(([x, y], i) => Math.hypot(corners[(i + 1) % 4][0] - x, corners[(i + 1) % 4][1] - y)));
+    return found.map(([x, y], i) => Math.hypot(x * (W - 1) - corners[i][0], y * (H - 1) - corners[i][1]) / side);
+  }
+
+  // Phone photos lit from one spot: the corner farthest from the lamp gets
+  // 40 % of its light, darker than the lit table under one threshold.
+  const sheets = [
+    ["upright", [[0.2, 0.1], [0.8, 0.12], [0.85, 0.9], [0.15, 0.88]]],
+    ["in perspective", [[0.25, 0.12], [0.75, 0.08], [0.92, 0.94], [0.08, 0.9]]],
+    ["turned", [[0.3, 0.05], [0.85, 0.25], [0.7, 0.95], [0.15, 0.75]]],
+    ["filling the photo", [[0.12, 0.15], [0.9, 0.1], [0.88, 0.88], [0.1, 0.92]]],
+    ["small", [[0.22, 0.2], [0.7, 0.18], [0.78, 0.85], [0.18, 0.8]]],
+  ];
+  // [lamp, table colour]: the dim corner is bottom-right, bottom-left, then top.
+  const lights = [
+    [[0.1, 0.1], [70, 60, 50]],
+    [[0.9, 0.2], [40, 36, 32]],
+    [[0.5, 0.9], [95, 90, 80]],
+  ];
+  for (const [what, fractions] of sheets) {
+    for (const [index, [lamp, table]] of lights.entries()) {
+      test(`a sheet ${what}, lamp at ${lamp}: every corner within 2 % of the sheet's side`, () => {
+        const { data, corners } = phonePhoto(W, H, fractions, { lamp, table, seed: index + 1 });
+        const found = detect(data, W, H);
+        assert.ok(found, "no sheet found");
+        const errors = cornerErrors(found, corners);
+        assert.ok(Math.max(...errors) <= 0.02, `corners off by ${errors.map((e) => `${(e * 100).toFixed(1)} %`).join(", ")}`);
+      });
+    }
+  }
+
+  test("a table nearly as light as the dim paper is not taken for the sheet", () => {
+    // Table at 45 % of the paper, heavy grain, light falling to 34 %:
+    // growing the sheet into its dim corner runs out over the table too.
+    const fractions = [[0.21, 0.13], [0.74, 0.11], [0.73, 0.86], [0.2, 0.88]];
+    const { data, corners } = phonePhoto(W, H, fractions, { lamp: [0.2, 0.1], table: [107, 96, 86], dimmest: 0.34, noise: 15 });
+    const found = detect(data, W, H);
+    assert.ok(found, "no sheet found");
+    // Each corner on the sheet or near it, none out at the photo's frame.
+    cornerErrors(found, corners).forEach((error, i) => assert.ok(error < 0.3, `corner ${i} off by ${(error * 100).toFixed(1)} %`));
   });
 });
 
