@@ -1,6 +1,7 @@
 // The scanner's page-free rules in Node: which photos are taken, the texts
 // built from counts, the PDF's file name, the A4 placement, the current
-// sheet after a removal; and the corner-list geometry the editor uses.
+// sheet after a removal, the corners' keyboard steps and spoken places; and
+// the corner-list geometry the editor uses.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
@@ -9,13 +10,16 @@ import {
   MAX_PHOTO_BYTES,
   MAX_SHEETS,
   addedText,
-  admits,
   afterRemoval,
+  cornerName,
+  cornerPlace,
+  cornerStep,
   fileName,
   pageHeading,
   pageLabel,
   placement,
   preparingText,
+  refusalBefore,
 } from "../../web/tools/escaner/scan-rules.js";
 
 const SHEET = [[0.1, 0.2], [0.9, 0.1], [0.8, 0.9], [0.2, 0.8]];
@@ -27,24 +31,28 @@ const nearList = (actual, expected) => {
 
 describe("which photos are taken", () => {
   const cases = [
-    // [sheets already in the list, photo bytes, taken]
-    [0, MAX_PHOTO_BYTES, true], // exactly 30 MB
-    [0, MAX_PHOTO_BYTES + 1, false],
-    [MAX_SHEETS - 1, 1, true], // the fifteenth sheet
-    [MAX_SHEETS, 1, false],
-    [0, 0, true],
+    // [sheets already in the list, photo bytes, reason or null when taken]
+    [0, MAX_PHOTO_BYTES, null], // exactly 30 MB
+    [0, MAX_PHOTO_BYTES + 1, "tooLarge"],
+    [MAX_SHEETS - 1, 1, null], // the fifteenth sheet
+    [MAX_SHEETS, 1, "overLimit"],
+    [MAX_SHEETS, MAX_PHOTO_BYTES + 1, "overLimit"], // the list's limit is said first
+    [0, 0, null],
   ];
-  for (const [count, size, taken] of cases) {
-    test(`${size} bytes on ${count} sheets: ${taken ? "taken" : "skipped"}`, () => assert.equal(admits(count, size), taken));
+  for (const [count, size, reason] of cases) {
+    test(`${size} bytes on ${count} sheets: ${reason ?? "taken"}`, () => assert.equal(refusalBefore(count, size), reason));
   }
 });
 
 describe("texts built from counts", () => {
-  test("the skipped part appears only when photos were skipped", () => {
-    assert.equal(addedText(2, 1, 0), "2 fotos añadidas · 1 recortes automáticos.");
+  test("the photos left out follow the counts, each by name with its reason", () => {
+    assert.equal(addedText(2, 1), "2 fotos añadidas · 1 recortes automáticos.");
     assert.equal(
-      addedText(0, 0, 3),
-      "0 fotos añadidas · 0 recortes automáticos. 3 fotos no se añadieron. Límite: 15 páginas y 30 MB por foto.",
+      addedText(1, 0, [
+        { name: "b.jpg", reason: "damaged" },
+        { name: "16.png", reason: "overLimit" },
+      ]),
+      "1 fotos añadidas · 0 recortes automáticos. «b.jpg» está dañada y no se añadió. «16.png» no se añadió: ya hay 15 páginas, el máximo.",
     );
   });
 
@@ -101,6 +109,30 @@ describe("the current sheet after a removal", () => {
   for (const [index, count, expected] of cases) {
     test(`removing ${index}, ${count} left: ${expected}`, () => assert.equal(afterRemoval(index, count), expected));
   }
+});
+
+describe("moving a corner by keyboard", () => {
+  const cases = [
+    // [key, Shift held, step]
+    ["ArrowLeft", false, [-0.005, 0]],
+    ["ArrowRight", false, [0.005, 0]],
+    ["ArrowUp", false, [0, -0.005]],
+    ["ArrowDown", true, [0, 0.05]], // Shift: ten times as far
+    ["Enter", false, null],
+    ["a", true, null],
+  ];
+  for (const [key, leap, step] of cases) {
+    test(`${key}${leap ? " with Shift" : ""}`, () => assert.deepEqual(cornerStep(key, leap), step));
+  }
+
+  test("each corner is named and its place said in percent of the photo, in Spanish", () => {
+    assert.deepEqual(
+      [0, 1, 2, 3].map(cornerName),
+      ["Esquina superior izquierda", "Esquina superior derecha", "Esquina inferior derecha", "Esquina inferior izquierda"],
+    );
+    assert.equal(cornerPlace([0.125, 0.9]), "12,5 % desde la izquierda, 90 % desde arriba");
+    assert.equal(cornerPlace([0, 1]), "0 % desde la izquierda, 100 % desde arriba");
+  });
 });
 
 describe("corner lists", () => {

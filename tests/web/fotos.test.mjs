@@ -1,5 +1,6 @@
 // The photos-and-PDF page in Chromium against the real asset server: photos
-// onto A4 pages, and PDF pages drawn as JPG or PNG, on their own or in a ZIP.
+// onto A4 pages (and the photos it refuses, by name), PDF pages drawn as JPG
+// or PNG, on their own or in a ZIP, and asking before the page is left.
 // What the page downloads is read back with the system's own readers
 // (pdfimages, pdftoppm, unzip, identify).
 import assert from "node:assert/strict";
@@ -136,7 +137,7 @@ describe("photos to an A4 PDF", () => {
     const { page } = tool;
     assert.equal(await page.locator("#savePdf").isDisabled(), true);
     await page.setInputFiles("#photos", [fixtures["mitad-transparente.png"], fixtures["notas.png"], fixtures["alta.png"]]);
-    assert.equal(await tool.statusReads("photoStatus", "fotos listas"), "2 fotos listas. 1 no se pudieron abrir.");
+    assert.equal(await tool.statusReads("photoStatus", "fotos listas"), "2 fotos listas. «notas.png» no es una imagen y no se añadió.");
     const captions = () => page.locator("#photoList strong").allTextContents();
     assert.deepEqual(await captions(), ["1. mitad-transparente.png", "2. alta.png"]);
     // The same files may be chosen again: the picker was emptied.
@@ -197,6 +198,43 @@ describe("photos to an A4 PDF", () => {
     assert.equal(await page.locator("#photoList li").count(), 0);
     assert.equal(await focused(), "photos");
     assert.equal(await page.locator("#savePdf").isDisabled(), true);
+    await tool.close();
+  });
+
+  test("a damaged photo and a drawing the page may not read are refused when added, by name; a plain drawing goes in", async () => {
+    const tool = await openTool();
+    const { page } = tool;
+    const jpeg = Buffer.from(
+      await page.evaluate(async () => {
+        const canvas = new OffscreenCanvas(400, 300);
+        const context = canvas.getContext("2d");
+        context.fillStyle = "#2050c0";
+        context.fillRect(0, 0, 400, 300);
+        const bytes = new Uint8Array(await (await canvas.convertToBlob({ type: "image/jpeg" })).arrayBuffer());
+        return [...bytes];
+      }),
+    );
+    const svg = (body) => Buffer.from(`<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">${body}</svg>`);
+    await page.setInputFiles("#photos", [
+      // Cut short, as by a copy that did not finish: the browser decodes the part that came.
+      { name: "cortada.jpg", mimeType: "image/jpeg", buffer: jpeg.subarray(0, Math.floor(jpeg.length * 0.6)) },
+      // HTML inside an SVG taints every canvas it is drawn on, so no PDF could be made of it.
+      { name: "dibujo.svg", mimeType: "image/svg+xml", buffer: svg('<foreignObject width="300" height="200"><p xmlns="http://www.w3.org/1999/xhtml">Hola</p></foreignObject>') },
+      { name: "plano.svg", mimeType: "image/svg+xml", buffer: svg('<rect width="300" height="200" fill="#20a040"/>') },
+      { name: "entera.jpg", mimeType: "image/jpeg", buffer: jpeg },
+    ]);
+    assert.equal(
+      await tool.statusReads("photoStatus", "fotos listas"),
+      "2 fotos listas. «cortada.jpg» está dañada y no se añadió. " +
+        "«dibujo.svg» es un dibujo SVG que no se puede convertir y no se añadió. Guárdalo antes como PNG o JPG.",
+    );
+    assert.deepEqual(await page.locator("#photoList strong").allTextContents(), ["1. plano.svg", "2. entera.jpg"]);
+    const downloaded = page.waitForEvent("download");
+    await page.click("#savePdf");
+    const file = await saved(await downloaded);
+    assert.equal(await tool.statusReads("photoStatus", "PDF preparado"), "PDF preparado. 2 páginas A4.");
+    assert.ok(near(await pixelAt(file, 1, 0.5, 0.5), [32, 160, 64]), "the drawing");
+    assert.ok(near(await pixelAt(file, 2, 0.5, 0.5), [32, 80, 192]), "the photo");
     await tool.close();
   });
 
@@ -398,6 +436,65 @@ describe("both sides at once", () => {
     const built = page.waitForEvent("download");
     await page.click("#savePdf");
     assert.equal((await built).suggestedFilename(), "Mis_fotos.pdf");
+    await tool.close();
+  });
+});
+
+describe("leaving the page", () => {
+  // Follows the page's "← Visor de PDF" link: true when the page asked first
+  // (the question is answered "stay"), false when it went to the reader.
+  async function leavingAsks(page) {
+    const asked = page
+      .waitForEvent("dialog", { timeout: 10000 })
+      .then(async (dialog) => {
+        await dialog.dismiss();
+        return dialog.type() === "beforeunload";
+      })
+      .catch(() => false);
+    // Staying cancels the navigation this waits for.
+    const left = page
+      .waitForURL((url) => !url.pathname.includes("/tools/fotos/"), { timeout: 10000 })
+      .then(() => false)
+      .catch(() => asked);
+    // A real click: browsers ask only on a page the person has used.
+    await page.click("a.back");
+    return Promise.race([asked, left]);
+  }
+
+  test("asks while photos are not yet a PDF, not after the PDF is made", async () => {
+    const tool = await openTool();
+    const { page } = tool;
+    await page.setInputFiles("#photos", [fixtures["alta.png"], fixtures["mitad-transparente.png"]]);
+    await tool.statusReads("photoStatus", "2 fotos listas.");
+    assert.equal(await leavingAsks(page), true, "photos not yet in a PDF");
+    const downloaded = page.waitForEvent("download");
+    await page.click("#savePdf");
+    await downloaded;
+    await tool.statusReads("photoStatus", "PDF preparado");
+    // Turned since: asks again; turned back, still a change since the PDF.
+    await page.locator("#photoList li").nth(0).getByRole("button", { name: "Girar", exact: true }).click();
+    assert.equal(await leavingAsks(page), true, "a photo turned after the PDF");
+    const again = page.waitForEvent("download");
+    await page.click("#savePdf");
+    await again;
+    await tool.statusReads("photoStatus", "PDF preparado");
+    assert.equal(await leavingAsks(page), false);
+    await tool.close();
+  });
+
+  test("asks while images are made, not with a PDF only open", async () => {
+    const tool = await openTool();
+    const { page } = tool;
+    await page.click("#toPhotos");
+    await page.setInputFiles("#pdfFile", fixtures["Informe.pdf"]);
+    await page.locator("#saveImages:enabled").waitFor();
+    await page.evaluate(() => (window.__hold = true));
+    await page.click("#saveImages");
+    await tool.statusReads("pdfStatus", "Convirtiendo 1 de 5…");
+    assert.equal(await leavingAsks(page), true, "while the ZIP is made");
+    await page.evaluate(() => window.__release());
+    assert.equal(await tool.statusReads("pdfStatus", "ZIP"), "ZIP preparado con 5 imágenes.");
+    assert.equal(await leavingAsks(page), false);
     await tool.close();
   });
 });

@@ -1,7 +1,8 @@
 // The scan-to-PDF page in Chromium against the real asset server: adding
-// photos with their limits, the corner editor, turning, modes, the sheet
-// list, the PDF as qpdf and pdf-lib read it back, and the camera through
-// Chromium's fake video device.
+// photos with their limits and refusals, the corner editor by pointer and
+// keyboard, turning, modes, the sheet list, the PDF as qpdf and pdf-lib read
+// it back, the camera through Chromium's fake video device, and asking
+// before the page is left.
 //
 // Photos are drawn in the page (a light sheet on a table) and travel to the
 // file input as real files; the page's state is read from what it shows.
@@ -20,15 +21,14 @@ import { startServer } from "../lib/serve.mjs";
 const run = promisify(execFile);
 
 const TEXT = {
-  skipped: " fotos no se añadieron. Límite: 15 páginas y 30 MB por foto.",
+  overLimit: (names) => `${names} no se añadi${names.includes(" y ") ? "eron" : "ó"}: ya hay 15 páginas, el máximo.`,
   noCamera: "No se pudo abrir la cámara. Puedes añadir fotos guardadas en el ordenador.",
   cropFound: "Recorte detectado.",
   cropMissing: "No se detectaron bordes claros. Ajusta las esquinas.",
   ready: "PDF preparado.",
   shared: "PDF copiado. Pégalo como archivo adjunto.",
 };
-const added = (count, crops, skipped = 0) =>
-  `${count} fotos añadidas · ${crops} recortes automáticos.${skipped ? ` ${skipped}${TEXT.skipped}` : ""}`;
+const added = (count, crops, refused = "") => `${count} fotos añadidas · ${crops} recortes automáticos.${refused ? ` ${refused}` : ""}`;
 const MB30 = 31457280;
 const HANDLE = [142, 231, 212]; // "#8ee7d4", the corner discs
 
@@ -52,11 +52,17 @@ after(async () => {
 });
 
 // Stand-ins for the desktop host's share functions, recording the file.
+// While `window.__holdShare` is set, the commit waits for `__releaseShare()`.
 function fakeShareHost() {
   window.__shared = { name: null, size: 0, committed: false };
+  let release = null;
+  window.__releaseShare = () => release?.();
   window.kwaShareBegin = async (name) => void (window.__shared.name = name);
   window.kwaShareChunk = async (text) => void (window.__shared.size += atob(text).length);
-  window.kwaShareCommit = async () => void (window.__shared.committed = true);
+  window.kwaShareCommit = async () => {
+    if (window.__holdShare) await new Promise((resolve) => (release = resolve));
+    window.__shared.committed = true;
+  };
   window.kwaShareCancel = async () => {};
 }
 
@@ -88,10 +94,10 @@ async function openScanner(t, { camera = false, shareHost = false, printer = fal
   return page;
 }
 
-// PNG bytes of a drawn photo.
-async function photoBytes(page, { width, height, corners, paper = "#ebe9e3", table = "#2e2a26" }) {
+// PNG (or `type`) bytes of a drawn photo.
+async function photoBytes(page, { width, height, corners, paper = "#ebe9e3", table = "#2e2a26", type = "image/png" }) {
   const base64 = await page.evaluate(
-    async ({ width, height, corners, paper, table }) => {
+    async ({ width, height, corners, paper, table, type }) => {
       const canvas = new OffscreenCanvas(width, height);
       const context = canvas.getContext("2d");
       context.fillStyle = table;
@@ -103,13 +109,13 @@ async function photoBytes(page, { width, height, corners, paper = "#ebe9e3", tab
       // A corner mark so that turns can be followed: dark square near the top-left.
       context.fillStyle = "#803020";
       context.fillRect(corners[0][0] * width + 30, corners[0][1] * height + 30, 40, 40);
-      const blob = await canvas.convertToBlob({ type: "image/png" });
+      const blob = await canvas.convertToBlob({ type });
       const bytes = new Uint8Array(await blob.arrayBuffer());
       let text = "";
       for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
       return btoa(text);
     },
-    { width, height, corners, paper, table },
+    { width, height, corners, paper, table, type },
   );
   return Buffer.from(base64, "base64");
 }
@@ -130,6 +136,8 @@ async function choose(page, files) {
 }
 
 const status = (page) => page.locator("#status").textContent();
+const cornerHandle = (page, index) => page.locator("#corner-area .corner").nth(index);
+const outputReads = (page, text) => page.waitForFunction((text) => document.getElementById("output-status").textContent === text, text);
 const press = (page, id) => page.click(`#${id}`);
 const hidden = (page, id) => page.evaluate((id) => document.getElementById(id).hidden, id);
 
@@ -140,7 +148,7 @@ const view = (page) =>
     return {
       heading: byId("page-heading").textContent,
       pages: [...byId("pages").querySelectorAll("button")].map((b) => `${b.textContent}${b.getAttribute("aria-current") === "true" ? "*" : ""}`),
-      corners: byId("corners").hidden ? null : [byId("corners").width, byId("corners").height],
+      corners: byId("corner-area").hidden ? null : [byId("corners").width, byId("corners").height],
       after: byId("after").hidden ? null : [byId("after").width, byId("after").height],
       toggle: [byId("toggle").textContent, byId("toggle").getAttribute("aria-pressed")],
       filter: byId("filter").value,
@@ -217,7 +225,7 @@ describe("adding photos", () => {
       { name: "notas.txt", mimeType: "text/plain", buffer: Buffer.from("no es una foto") },
       photoFile("blanco.png", await photoBytes(page, SHEET_ON_WHITE)),
     ];
-    assert.equal(await choose(page, files), added(2, 1, 1));
+    assert.equal(await choose(page, files), added(2, 1, "«notas.txt» no es una imagen y no se añadió."));
     // The last one added is current; its corners are the whole photo.
     assert.deepEqual(await view(page), {
       heading: "Página 2 de 2",
@@ -251,9 +259,9 @@ describe("adding photos", () => {
     const page = await openScanner(t);
     const photo = await photoBytes(page, { ...SHEET_ON_TABLE, width: 240, height: 180 });
     const files = Array.from({ length: 17 }, (_, i) => photoFile(`hoja-${i}.png`, photo));
-    assert.equal(await choose(page, files), added(15, 15, 2));
+    assert.equal(await choose(page, files), added(15, 15, TEXT.overLimit("«hoja-15.png» y «hoja-16.png»")));
     assert.equal((await view(page)).heading, "Página 15 de 15");
-    assert.equal(await choose(page, [photoFile("otra.png", photo)]), added(0, 0, 1));
+    assert.equal(await choose(page, [photoFile("otra.png", photo)]), added(0, 0, TEXT.overLimit("«otra.png»")));
   });
 
   test("a photo of exactly 30 MB is added, one byte more is not", async (t) => {
@@ -279,7 +287,50 @@ describe("adding photos", () => {
       return status(page);
     };
     assert.equal(await choosePadded(MB30), added(1, 1));
-    assert.equal(await choosePadded(MB30 + 1), added(0, 0, 1));
+    assert.equal(await choosePadded(MB30 + 1), added(0, 0, "«foto.png» pesa más de 30 MB y no se añadió."));
+  });
+
+  test("a damaged photo, a drawing the page may not read and a file that is not an image are named; the rest are added", async (t) => {
+    const page = await openScanner(t);
+    const png = await photoBytes(page, { ...SHEET_ON_TABLE, width: 400, height: 300 });
+    const jpeg = await photoBytes(page, { ...SHEET_ON_TABLE, width: 400, height: 300, type: "image/jpeg" });
+    // HTML inside an SVG taints every canvas the drawing is put on.
+    const drawing = Buffer.from(
+      '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200"><foreignObject width="300" height="200">' +
+        '<p xmlns="http://www.w3.org/1999/xhtml">Hola</p></foreignObject></svg>',
+    );
+    const files = [
+      photoFile("buena.png", png),
+      // Cut short, as by a copy that did not finish: the browser decodes the part that came.
+      { name: "cortada.jpg", mimeType: "image/jpeg", buffer: jpeg.subarray(0, Math.floor(jpeg.length * 0.6)) },
+      { name: "dibujo.svg", mimeType: "image/svg+xml", buffer: drawing },
+      { name: "buena.jpg", mimeType: "image/jpeg", buffer: jpeg },
+      photoFile("cortada.png", png.subarray(0, png.length - 20)),
+      { name: "notas.txt", mimeType: "text/plain", buffer: Buffer.from("no es una foto") },
+    ];
+    assert.equal(
+      await choose(page, files),
+      added(
+        2,
+        2,
+        "«cortada.jpg» y «cortada.png» están dañadas y no se añadieron. " +
+          "«dibujo.svg» es un dibujo SVG que no se puede convertir y no se añadió. Guárdalo antes como PNG o JPG. " +
+          "«notas.txt» no es una imagen y no se añadió.",
+      ),
+    );
+    assert.deepEqual((await view(page)).pages, ["Página 1", "Página 2*"]);
+    // Both sheets are the photos themselves, not white pages.
+    for (const index of [0, 1]) {
+      await page.click(`#pages button >> nth=${index}`);
+      await page.selectOption("#filter", "color");
+      assert.ok((await resultPixels(page)).dark < 0.01, `sheet ${index + 1} is the cropped sheet`);
+      const white = await page.evaluate(() => {
+        const canvas = document.getElementById("corners");
+        const { data } = canvas.getContext("2d").getImageData(0, 0, 40, 40);
+        return data.every((value) => value > 240);
+      });
+      assert.equal(white, false, `sheet ${index + 1} shows its table`);
+    }
   });
 });
 
@@ -292,6 +343,8 @@ describe("the corner editor", () => {
     await dragOnEditor(page, [5, 5], [120, 90]);
     let found = await handlesNear(page, [[120, 90], ...corners.slice(1)]);
     found.forEach((spot, i) => assertNear(spot, [[120, 90], ...corners.slice(1)][i], 2, `corner ${i}`));
+    // Its handle says where it went: 120 / 680 and 90 / 510 of the photo.
+    assert.equal(await cornerHandle(page, 0).getAttribute("aria-valuetext"), "17,6 % desde la izquierda, 17,6 % desde arriba");
 
     // Past the top-right corner in one move: the outline would fold, so the corner stays.
     await dragOnEditor(page, [120, 90], [676, 40], 1);
@@ -344,6 +397,42 @@ describe("the corner editor", () => {
     const lastPicture = await picture();
     const differences = lastPicture.filter((value, i) => Math.abs(value - firstPicture[i]) > 40).length;
     assert.ok(differences / lastPicture.length < 0.03, `${differences} of ${lastPicture.length} samples differ`);
+  });
+  test("each corner takes the focus and moves by the arrow keys, Shift for longer steps, saying where it is", async (t) => {
+    const page = await openScanner(t);
+    await choose(page, [photoFile("blanco.png", await photoBytes(page, SHEET_ON_WHITE))]);
+    const said = (i) => Promise.all([cornerHandle(page, i).getAttribute("aria-label"), cornerHandle(page, i).getAttribute("aria-valuetext")]);
+    const keys = async (key, times = 1) => {
+      for (let i = 0; i < times; i++) await page.keyboard.press(key);
+    };
+    // Next in the order after the sheet's buttons.
+    await page.focus("#rotate");
+    await keys("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")), "Esquina superior izquierda");
+    assert.deepEqual(await said(0), ["Esquina superior izquierda", "0 % desde la izquierda, 0 % desde arriba"]);
+    const scrolled = await page.evaluate(() => window.scrollY);
+
+    await keys("ArrowRight", 2);
+    await keys("Shift+ArrowDown");
+    assert.deepEqual(await said(0), ["Esquina superior izquierda", "1 % desde la izquierda, 5 % desde arriba"]);
+    // Held inside the photo.
+    await keys("ArrowLeft", 3);
+    assert.equal((await said(0))[1], "0 % desde la izquierda, 5 % desde arriba");
+    // The disc on the canvas went with it: 5 % of 510 px down.
+    assertNear((await handlesNear(page, [[10, 25.5]]))[0], [10, 25.5], 2, "top-left disc");
+    // Towards the top-right corner it stops at the last place that keeps the
+    // outline convex (90 %); further presses leave it there.
+    await keys("Shift+ArrowRight", 25);
+    assert.equal((await said(0))[1], "90 % desde la izquierda, 5 % desde arriba");
+    assert.equal(await page.evaluate(() => window.scrollY), scrolled, "the arrows do not scroll the page");
+
+    await keys("Tab");
+    assert.deepEqual(await said(1), ["Esquina superior derecha", "100 % desde la izquierda, 0 % desde arriba"]);
+    await keys("Shift+ArrowDown");
+    assert.equal((await said(1))[1], "100 % desde la izquierda, 5 % desde arriba");
+    // The result view hides the handles with the photo.
+    await press(page, "toggle");
+    assert.equal(await cornerHandle(page, 0).isVisible(), false);
   });
 });
 
@@ -432,7 +521,8 @@ describe("the PDF", () => {
     const downloaded = page.waitForEvent("download");
     await press(page, "save");
     const download = await downloaded;
-    await page.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.ready);
+    // The outcome shows beside the buttons.
+    await outputReads(page, TEXT.ready);
     // Locked while the PDF was made, the button gets the focus back.
     await page.waitForFunction(() => document.activeElement.id === "save", null, { timeout: 3000 });
     assert.equal(download.suggestedFilename(), "Contrato-2024.pdf");
@@ -463,14 +553,14 @@ describe("the PDF", () => {
     const plain = await openScanner(t);
     await choose(plain, [photoFile("a.png", await photoBytes(plain, { ...SHEET_ON_WHITE, width: 200, height: 300 }))]);
     await press(plain, "share");
-    await plain.waitForFunction(() => document.getElementById("status").textContent === "Portapapeles no disponible.");
+    await outputReads(plain, "Portapapeles no disponible.");
     assert.deepEqual((await view(plain)).disabled, ["up", "down"], "controls unlocked after the failure");
 
     const hosted = await openScanner(t, { shareHost: true });
     await choose(hosted, [photoFile("a.png", await photoBytes(hosted, { ...SHEET_ON_WHITE, width: 200, height: 300 }))]);
     await hosted.fill("#name", 'a/b\\c*d?e"f<g>h|i');
     await press(hosted, "share");
-    await hosted.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.shared);
+    await outputReads(hosted, TEXT.shared);
     const shared = await hosted.evaluate(() => window.__shared);
     assert.equal(shared.name, "a-b-c-d-e-f-g-h-i.pdf");
     assert.ok(shared.committed && shared.size > 1000);
@@ -482,7 +572,7 @@ describe("the PDF", () => {
     for (const [i, [width, height]] of [[400, 300], [300, 400]].entries()) files.push(photoFile(`${i}.png`, await photoBytes(page, { ...SHEET_ON_WHITE, width, height })));
     await choose(page, files);
     await press(page, "print");
-    await page.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.ready);
+    await outputReads(page, TEXT.ready);
     // A4 drawn 1200 px on its longer side: 1200 × 849 and 849 × 1200.
     assert.deepEqual(await page.evaluate(() => window.__printed), [[1200, 849], [849, 1200]]);
   });
@@ -493,10 +583,23 @@ describe("the camera", () => {
     const page = await openScanner(t, { camera: true });
     await press(page, "webcam");
     await page.waitForFunction(() => !document.getElementById("camera-box").hidden && document.getElementById("camera-preview").videoWidth > 0);
+    // Asked with no size, a camera gives 640 × 480; asked for its best, the
+    // fake one gives its largest, and preview and capture both have it.
+    const size = await page.evaluate(() => {
+      const preview = document.getElementById("camera-preview");
+      const { width, height } = preview.srcObject.getVideoTracks()[0].getSettings();
+      return { preview: [preview.videoWidth, preview.videoHeight], track: [width, height] };
+    });
+    assert.deepEqual(size.preview, size.track);
+    assert.ok(size.track[0] > 640 && size.track[1] > 480, `camera at ${size.track.join(" × ")}`);
     await press(page, "capture");
     await page.waitForFunction(() => document.getElementById("status").textContent.includes("añadidas"));
     assert.match(await status(page), /^1 fotos añadidas · [01] recortes automáticos\.$/);
     assert.equal((await view(page)).heading, "Página 1 de 1");
+    // The sheet is the frame at that size (its longer side at most 1850 px),
+    // shown in the editor at most 680 px.
+    const reduced = (sides, limit) => sides.map((side) => Math.round(side * Math.min(1, limit / Math.max(...sides))));
+    assert.deepEqual((await view(page)).corners, reduced(reduced(size.track, 1850), 680));
     assert.equal(await page.evaluate(() => document.getElementById("camera-preview").srcObject.getTracks().length), 1);
     const live = await page.evaluate(() => {
       window.__track = document.getElementById("camera-preview").srcObject.getVideoTracks()[0];
@@ -510,11 +613,83 @@ describe("the camera", () => {
     );
   });
 
-  test("a refused camera leaves the failure text and the button usable", async (t) => {
+  test("a refused camera leaves the failure text and the button usable; allowed later, the text goes", async (t) => {
     const page = await openScanner(t);
     await press(page, "webcam");
     await page.waitForFunction((text) => document.getElementById("status").textContent === text, TEXT.noCamera);
     assert.equal(await page.evaluate(() => document.getElementById("webcam").disabled), false);
     assert.equal(await hidden(page, "camera-box"), true);
+
+    await page.context().grantPermissions(["camera"], { origin: new URL(server.url).origin });
+    await press(page, "webcam");
+    await page.locator("#camera-box").waitFor({ state: "visible" });
+    assert.equal(await status(page), "");
+  });
+
+  test("a camera that cannot give the size asked for opens at the size it has", async (t) => {
+    const page = await openScanner(t, { camera: true });
+    // As a camera driver that fails a sized request would.
+    await page.evaluate(() => {
+      const ask = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+      window.__asked = [];
+      navigator.mediaDevices.getUserMedia = async (constraints) => {
+        window.__asked.push(constraints.video);
+        if (typeof constraints.video === "object") throw new DOMException("sin ese tamaño", "OverconstrainedError");
+        return ask(constraints);
+      };
+    });
+    await press(page, "webcam");
+    await page.locator("#camera-box").waitFor({ state: "visible" });
+    assert.deepEqual(await page.evaluate(() => window.__asked), [{ width: { ideal: 3840 }, height: { ideal: 2160 } }, true]);
+    assert.equal(await status(page), "");
+  });
+});
+
+// Follows the page's "← Visor de PDF" link: true when the page asked first
+// (the question is answered "stay"), false when it went to the reader.
+async function leavingAsks(page) {
+  const asked = page
+    .waitForEvent("dialog", { timeout: 10000 })
+    .then(async (dialog) => {
+      await dialog.dismiss();
+      return dialog.type() === "beforeunload";
+    })
+    .catch(() => false);
+  // Staying cancels the navigation this waits for.
+  const left = page
+    .waitForURL((url) => !url.pathname.includes("/tools/escaner/"), { timeout: 10000 })
+    .then(() => false)
+    .catch(() => asked);
+  // A real click: browsers ask only on a page the person has used.
+  await page.click("a[href='../../']");
+  return Promise.race([asked, left]);
+}
+
+describe("leaving the page", () => {
+  test("asks first while sheets are unsaved or a PDF is being made, and not once it is copied", async (t) => {
+    const page = await openScanner(t, { shareHost: true });
+    await choose(page, [photoFile("a.png", await photoBytes(page, { ...SHEET_ON_WHITE, width: 300, height: 200 }))]);
+    assert.equal(await leavingAsks(page), true, "a sheet not yet saved");
+
+    await page.evaluate(() => (window.__holdShare = true));
+    await press(page, "share");
+    await page.waitForFunction(() => document.getElementById("share").disabled);
+    assert.equal(await leavingAsks(page), true, "while the PDF is handed over");
+    await page.evaluate(() => window.__releaseShare());
+    await outputReads(page, TEXT.shared);
+    assert.equal(await leavingAsks(page), false, "the PDF is on the clipboard");
+  });
+
+  test("a change after saving asks again; no sheets left, nothing to lose", async (t) => {
+    const page = await openScanner(t);
+    await choose(page, [photoFile("a.png", await photoBytes(page, { ...SHEET_ON_WHITE, width: 300, height: 200 }))]);
+    const downloaded = page.waitForEvent("download");
+    await press(page, "save");
+    await downloaded;
+    await outputReads(page, TEXT.ready);
+    await press(page, "rotate");
+    assert.equal(await leavingAsks(page), true, "turned since it was saved");
+    await press(page, "remove");
+    assert.equal(await leavingAsks(page), false);
   });
 });

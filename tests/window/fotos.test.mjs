@@ -1,6 +1,7 @@
 // The photos-and-PDF page in the real window: reached from the reader's
 // menu, a photo picked in GTK's own file dialog, and the A4 PDF landing in
-// the download folder. Driven with the keyboard only.
+// the download folder. Driven with the keyboard only. And photos that are
+// cut short or cannot be read back, refused by name when added in WebKit.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
@@ -73,6 +74,35 @@ async function openTool(t) {
   return { viewer, windowId };
 }
 
+// Run in every page of the window: from the reader to this page, where it
+// hands the photo input a whole JPEG, the same cut short and an SVG with HTML
+// inside (which taints a canvas), made in the page; reports the status, then
+// makes the PDF and reports again.
+const DAMAGED_PHOTOS_SCRIPT = `(async () => {
+  const until = async (find) => { for (;;) { const found = find(); if (found) return found; await new Promise((r) => setTimeout(r, 50)); } };
+  if (!location.pathname.includes("/tools/")) { location.href = "tools/fotos/"; return; }
+  const canvas = document.createElement("canvas");
+  [canvas.width, canvas.height] = [400, 300];
+  const context = canvas.getContext("2d");
+  context.fillStyle = "#2050c0"; context.fillRect(0, 0, 400, 300);
+  const jpeg = new Uint8Array(await (await new Promise((r) => canvas.toBlob(r, "image/jpeg", 0.9))).arrayBuffer());
+  const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200"><foreignObject width="300" height="200">' +
+    '<p xmlns="http://www.w3.org/1999/xhtml">Hola</p></foreignObject></svg>';
+  const choice = new DataTransfer();
+  choice.items.add(new File([jpeg], "entera.jpg", { type: "image/jpeg" }));
+  choice.items.add(new File([jpeg.subarray(0, Math.floor(jpeg.length * 0.6))], "cortada.jpg", { type: "image/jpeg" }));
+  choice.items.add(new File([svg], "dibujo.svg", { type: "image/svg+xml" }));
+  const input = document.getElementById("photos");
+  input.files = choice.files;
+  input.dispatchEvent(new Event("change"));
+  const status = document.getElementById("photoStatus");
+  await until(() => status.textContent.includes("listas"));
+  kwaTestReport(status.textContent);
+  document.getElementById("savePdf").click();
+  await until(() => status.textContent.startsWith("Guardado"));
+  kwaTestReport(status.textContent);
+})().catch((error) => kwaTestReport(String(error)));`;
+
 async function close(viewer, windowId) {
   await closeByWindowManager(windowId);
   await Promise.race([viewer.exited, sleep(15000)]);
@@ -115,5 +145,23 @@ test("the pages of a PDF picked in the file dialog arrive in ~/Downloads as one 
   assert.deepEqual(event.detail, { name: "Informe_jpg.zip", path: saved });
   const { stdout } = await run("unzip", ["-Z1", saved]);
   assert.deepEqual(stdout.split("\n").filter(Boolean), ["Informe_pagina_01.jpg", "Informe_pagina_02.jpg", "Informe_pagina_03.jpg"]);
+  await close(viewer, windowId);
+});
+
+test("in WebKit too, a photo cut short and a drawing that taints the canvas are refused when added; the PDF holds the rest", async (t) => {
+  const viewer = startProgram([], { executable: "FolventoPDF-test", env: { FOLVENTO_TEST_PAGE_SCRIPT: DAMAGED_PHOTOS_SCRIPT } });
+  t.after(viewer.cleanup);
+  const windowId = await waitForWindow(viewer.child.pid);
+  const reports = () => viewer.output().stdout.split("\n").filter((line) => line.startsWith("report ")).map((line) => JSON.parse(line.slice(7)));
+  const end = Date.now() + 30000;
+  while (reports().length < 2 && Date.now() < end) await sleep(100);
+  const saved = join(viewer.home, "Downloads", "Mis_fotos.pdf");
+  assert.deepEqual(reports(), [
+    "1 fotos listas. «cortada.jpg» está dañada y no se añadió. " +
+      "«dibujo.svg» es un dibujo SVG que no se puede convertir y no se añadió. Guárdalo antes como PNG o JPG.",
+    `Guardado en ${saved}.`,
+  ]);
+  const { stdout } = await run("pdfinfo", [saved]);
+  assert.match(stdout, /^Pages:\s+1$/m);
   await close(viewer, windowId);
 });

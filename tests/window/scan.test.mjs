@@ -2,7 +2,8 @@
 // reader's menu, a photo chosen in GTK's own file dialog, the PDF saved into
 // the download folder; and the camera, whose requests the host puts to the
 // user in its own dialog (the test build has WebKit's fake camera).
-// Driven with the keyboard, as a person without a mouse would.
+// Driven with the keyboard, as a person without a mouse would. And photos
+// that are cut short or cannot be read back, refused by name in WebKit too.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
@@ -16,11 +17,13 @@ import { cornersAt, pngOf, sheetPhoto } from "../fixtures/scan/sheet-photo.mjs";
 import {
   closeByWindowManager,
   pressKeys,
+  readWindowText,
   sleep,
   startProgram,
   waitForPageEvents,
   waitForWindow,
   waitForWindowText,
+  windowsOf,
 } from "./window-harness.mjs";
 
 const run = promisify(execFile);
@@ -43,9 +46,9 @@ const TO_SCANNER = ["Tab", "Tab", "Tab", "Return", "Tab", "Return"];
 const TO_CAMERA = ["Tab", "Tab"];
 const TO_PHOTOS = ["Tab", "Tab", "Tab"];
 // From the photo input with one sheet: the mode, three sheet buttons, the
-// view switch, "Eliminar página" (up and down are disabled), "Página 1",
-// the name field, "Guardar PDF".
-const PHOTOS_TO_SAVE = Array(9).fill("Tab");
+// four corners, the view switch, "Eliminar página" (up and down are
+// disabled), "Página 1", the name field, "Guardar PDF".
+const PHOTOS_TO_SAVE = Array(13).fill("Tab");
 
 async function openScanner(t) {
   const viewer = startProgram([], { executable: "FolventoPDF-test" });
@@ -87,10 +90,62 @@ async function waitForDialogGone(pid, dialog, timeoutMs = 15000) {
   }
 }
 
+// Run in every page of the window: from the reader to the scanner, where it
+// hands the photo input a whole JPEG, the same cut short and an SVG with HTML
+// inside (which taints a canvas), made in the page, and reports the status.
+const DAMAGED_PHOTOS_SCRIPT = `(async () => {
+  const until = async (find) => { for (;;) { const found = find(); if (found) return found; await new Promise((r) => setTimeout(r, 50)); } };
+  if (!location.pathname.includes("/tools/")) { location.href = "tools/escaner/"; return; }
+  const canvas = document.createElement("canvas");
+  [canvas.width, canvas.height] = [400, 300];
+  const context = canvas.getContext("2d");
+  context.fillStyle = "#2e2a26"; context.fillRect(0, 0, 400, 300);
+  context.fillStyle = "#ebe9e3"; context.fillRect(60, 40, 280, 220);
+  const jpeg = new Uint8Array(await (await new Promise((r) => canvas.toBlob(r, "image/jpeg", 0.9))).arrayBuffer());
+  const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200"><foreignObject width="300" height="200">' +
+    '<p xmlns="http://www.w3.org/1999/xhtml">Hola</p></foreignObject></svg>';
+  const choice = new DataTransfer();
+  choice.items.add(new File([jpeg], "entera.jpg", { type: "image/jpeg" }));
+  choice.items.add(new File([jpeg.subarray(0, Math.floor(jpeg.length * 0.6))], "cortada.jpg", { type: "image/jpeg" }));
+  choice.items.add(new File([svg], "dibujo.svg", { type: "image/svg+xml" }));
+  const input = document.getElementById("photos");
+  input.files = choice.files;
+  input.dispatchEvent(new Event("change"));
+  const status = document.getElementById("status");
+  await until(() => status.textContent.includes("añadidas"));
+  kwaTestReport(status.textContent);
+})().catch((error) => kwaTestReport(String(error)));`;
+
+// The window's own question before leaving unsaved work, where the host asks
+// it in a window of its own; otherwise the browser view asks inside the page.
+const LEAVE_QUESTION_TITLE = "Folvento PDF · Salir";
+const LEAVE_QUESTION_TEXT = /abandonar esta p.gina|Salir de esta p.gina/i;
+
+// Closes the window, leaving any unsaved sheet if the window asks.
 async function closeAndWait(viewer, windowId) {
   await closeByWindowManager(windowId);
-  const outcome = await Promise.race([viewer.exited, sleep(15000).then(() => ({ code: "timeout" }))]);
+  const end = Date.now() + 15000;
+  let outcome = null;
+  viewer.exited.then((exit) => (outcome = exit));
+  while (!outcome && Date.now() < end) {
+    const [question] = await windowsOf(viewer.child.pid, LEAVE_QUESTION_TITLE);
+    if (question) await pressKeys(question, "alt+s");
+    await sleep(200);
+  }
   assert.deepEqual(outcome, { code: 0, signal: null }, JSON.stringify(viewer.output()));
+}
+
+// The question asked on leaving, in the host's window or inside the page:
+// the window it shows in, once it shows.
+async function waitForLeaveQuestion(viewer, windowId, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const [question] = await windowsOf(viewer.child.pid, LEAVE_QUESTION_TITLE);
+    if (question) return question;
+    if (LEAVE_QUESTION_TEXT.test(await readWindowText(windowId))) return windowId;
+    if (Date.now() > end) throw new Error("leaving did not ask");
+    await sleep(300);
+  }
 }
 
 describe("scanning in the real window", () => {
@@ -113,6 +168,9 @@ describe("scanning in the real window", () => {
     const [event] = await waitForPageEvents(viewer, "folvento-descarga", 1);
     const saved = join(viewer.home, "Downloads", "Documento escaneado.pdf");
     assert.deepEqual(event.detail, { name: "Documento escaneado.pdf", path: saved });
+    // Where the file went shows under the button pressed.
+    const report = /Guardado en \/.*Downloads/;
+    assert.match(await waitForWindowText(windowId, report), report);
     assert.deepEqual(readdirSync(join(viewer.home, "Downloads")), ["Documento escaneado.pdf"]);
     const { stdout } = await run("qpdf", ["--check", saved]);
     assert.match(stdout, /No syntax or stream encoding errors/);
@@ -144,6 +202,9 @@ describe("scanning in the real window", () => {
     // Permitir follows Denegar.
     await pressKeys(dialog, "Tab", "Return");
     await waitForDialogGone(viewer.child.pid, dialog);
+    // The camera is open: the refusal no longer shows.
+    await waitForWindowText(windowId, /Capturar hoja/, 15000);
+    assert.doesNotMatch(await readWindowText(windowId), refused);
     // The fake camera's frame becomes a sheet: from "Abrir cámara" (focus
     // lost again), past the photo input to "Capturar hoja".
     await sleep(1500);
@@ -151,6 +212,32 @@ describe("scanning in the real window", () => {
     // OCR may read the digit 0 as the letter O.
     const captured = /1 fotos a.adidas . [01O] recortes autom.ticos/;
     assert.match(await waitForWindowText(windowId, captured, 15000), captured);
+
+    // The sheet is not saved: leaving by "← Visor de PDF" (three back from
+    // "Capturar hoja") asks first, and Escape stays on the page with the
+    // sheet.
+    await pressKeys(windowId, "shift+Tab", "shift+Tab", "shift+Tab", "Return");
+    const leaveQuestion = await waitForLeaveQuestion(viewer, windowId);
+    await pressKeys(leaveQuestion, "Escape");
+    await sleep(1000);
+    assert.deepEqual(await windowsOf(viewer.child.pid, LEAVE_QUESTION_TITLE), []);
+    const stayed = await readWindowText(windowId);
+    assert.doesNotMatch(stayed, LEAVE_QUESTION_TEXT);
+    assert.match(stayed, captured);
+    await closeAndWait(viewer, windowId);
+  });
+
+  test("in WebKit too, a photo cut short and a drawing that taints the canvas are refused by name; the whole one is added", async (t) => {
+    const viewer = startProgram([], { executable: "FolventoPDF-test", env: { FOLVENTO_TEST_PAGE_SCRIPT: DAMAGED_PHOTOS_SCRIPT } });
+    t.after(viewer.cleanup);
+    const windowId = await waitForWindow(viewer.child.pid);
+    const end = Date.now() + 30000;
+    const reports = () => viewer.output().stdout.split("\n").filter((line) => line.startsWith("report ")).map((line) => JSON.parse(line.slice(7)));
+    while (reports().length === 0 && Date.now() < end) await sleep(100);
+    assert.deepEqual(reports(), [
+      "1 fotos añadidas · 1 recortes automáticos. «cortada.jpg» está dañada y no se añadió. " +
+        "«dibujo.svg» es un dibujo SVG que no se puede convertir y no se añadió. Guárdalo antes como PNG o JPG.",
+    ]);
     await closeAndWait(viewer, windowId);
   });
 });

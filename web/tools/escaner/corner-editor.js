@@ -1,8 +1,10 @@
 // The corner editor: the current sheet's photo on a canvas with its outline
-// and four corner discs, which the pointer drags. Moves that would cross or
-// fold the outline are refused by geometry.js.
+// and four corner discs, which the pointer drags. Over each disc lies a
+// focusable handle that the arrow keys move (Shift for longer steps) and
+// that names the corner and its place for a screen reader. Moves that would
+// cross or fold the outline are refused by geometry.js.
 
-import { clamp } from "./scan-rules.js";
+import { clamp, cornerName, cornerPlace, cornerStep } from "./scan-rules.js";
 import { cornerNear, withCorner } from "./geometry.js";
 import { sample } from "./sheet.js";
 
@@ -12,9 +14,10 @@ const CORNER_INSET = 10;
 const GRAB_REACH = 54;
 const STYLE = { outline: "#00d8bb", outlineWidth: 3, handleFill: "#8ee7d4", handleEdge: "#17324c", handleRadius: 10 };
 
-// `sheet()` gives the sheet being edited (undefined with none), `isBusy()`
-// whether the page is locked.
-function createCornerEditor({ canvas }, { signal, sheet, isBusy }) {
+// `elements`: the canvas and the four handles, in corner order. `sheet()`
+// gives the sheet being edited (undefined with none), `isBusy()` whether the
+// page is locked; `onChange()` hears of every corner moved.
+function createCornerEditor({ canvas, handles }, { signal, sheet, isBusy, onChange }) {
   let activeCorner = null;
   // Reduced copies per sheet image (a turn makes a new image).
   const editorImages = new WeakMap();
@@ -54,6 +57,22 @@ function createCornerEditor({ canvas }, { signal, sheet, isBusy }) {
       context.fill();
       context.stroke();
     }
+    handles.forEach((handle, index) => {
+      handle.style.left = `${(spots[index][0] / canvas.width) * 100}%`;
+      handle.style.top = `${(spots[index][1] / canvas.height) * 100}%`;
+      handle.setAttribute("aria-label", cornerName(index));
+      handle.setAttribute("aria-valuenow", String(Math.round(shown.points[index][0] * 100)));
+      handle.setAttribute("aria-valuetext", cornerPlace(shown.points[index]));
+    });
+  }
+
+  function moveTo(index, spot) {
+    const shown = sheet();
+    const moved = withCorner(shown.points, index, spot);
+    if (!moved) return;
+    shown.points = moved;
+    draw();
+    onChange();
   }
 
   // The pointer's place as fractions of the displayed canvas, and its box.
@@ -75,12 +94,20 @@ function createCornerEditor({ canvas }, { signal, sheet, isBusy }) {
 
   function dragCorner(event) {
     if (!activeCorner || event.pointerId !== activeCorner.pointerId || isBusy()) return;
+    if (!sheet()) return;
+    moveTo(activeCorner.index, pointerSpot(event).spot);
+  }
+
+  function moveByKey(event) {
+    const index = handles.indexOf(event.target);
+    const step = cornerStep(event.key, event.shiftKey);
+    if (index < 0 || !step || event.altKey || event.ctrlKey || event.metaKey) return;
+    // The arrows would scroll the page otherwise.
+    event.preventDefault();
     const shown = sheet();
-    if (!shown) return;
-    const moved = withCorner(shown.points, activeCorner.index, pointerSpot(event).spot);
-    if (!moved) return;
-    shown.points = moved;
-    draw();
+    if (isBusy() || !shown) return;
+    const [x, y] = shown.points[index];
+    moveTo(index, [clamp(x + step[0], 0, 1), clamp(y + step[1], 0, 1)]);
   }
 
   function releaseCorner(event) {
@@ -90,6 +117,7 @@ function createCornerEditor({ canvas }, { signal, sheet, isBusy }) {
   canvas.addEventListener("pointerdown", grabCorner, { signal });
   canvas.addEventListener("pointermove", dragCorner, { signal });
   canvas.addEventListener("lostpointercapture", releaseCorner, { signal });
+  for (const handle of handles) handle.addEventListener("keydown", moveByKey, { signal });
   return { draw };
 }
 

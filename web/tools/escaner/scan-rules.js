@@ -1,11 +1,15 @@
 // The scanner's rules that need no page: which photos are taken, what the
-// counts and page labels say, what the PDF is called and where each sheet
-// sits on its A4 page. Runs in Node as it does in the page.
+// counts and page labels say, how a corner moves by keyboard and how it is
+// announced, what the PDF is called and where each sheet sits on its A4
+// page. Runs in Node as it does in the page.
+
+import { refusalText } from "../fotos/photo-check.js";
 
 const TEXT = {
   added: " fotos añadidas · ",
   crops: " recortes automáticos.",
-  skipped: " fotos no se añadieron. Límite: 15 páginas y 30 MB por foto.",
+  corners: ["Esquina superior izquierda", "Esquina superior derecha", "Esquina inferior derecha", "Esquina inferior izquierda"],
+  cornerPlace: (across, down) => `${across} % desde la izquierda, ${down} % desde arriba`,
   page: "Página ",
   of: " de ",
   preparingPage: "Preparando página ",
@@ -17,18 +21,40 @@ const MAX_PHOTO_BYTES = 30 * 1024 * 1024;
 const A4_LONG = 841.89;
 const A4_SHORT = 595.28;
 const PAGE_MARGIN = 10;
+// A corner's step per arrow key, and with Shift, as shares of the photo.
+const CORNER_STEP = 0.005;
+const CORNER_LEAP = 0.05;
+const ARROWS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+const PERCENT = new Intl.NumberFormat("es", { maximumFractionDigits: 1 });
 
 const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
 
-// Whether a photo of `size` bytes may join a list of `count` sheets.
-function admits(count, size) {
-  return count < MAX_SHEETS && size <= MAX_PHOTO_BYTES;
+// Why a photo of `size` bytes may not join a list of `count` sheets
+// ("overLimit", "tooLarge"), or null when it may.
+function refusalBefore(count, size) {
+  if (count >= MAX_SHEETS) return "overLimit";
+  if (size > MAX_PHOTO_BYTES) return "tooLarge";
+  return null;
 }
 
-function addedText(added, crops, skipped) {
+// The counts, then each photo left out by name with its reason.
+function addedText(added, crops, refusals = []) {
   const counts = `${added}${TEXT.added}${crops}${TEXT.crops}`;
-  return skipped > 0 ? `${counts} ${skipped}${TEXT.skipped}` : counts;
+  return refusals.length > 0 ? `${counts} ${refusalText(refusals)}` : counts;
 }
+
+// How far an arrow key moves a corner, [dx, dy] in shares of the photo; null
+// for other keys.
+function cornerStep(key, leap) {
+  const direction = ARROWS[key];
+  if (!direction) return null;
+  const step = leap ? CORNER_LEAP : CORNER_STEP;
+  return direction.map((sign) => sign * step);
+}
+
+// A corner's accessible name (by its index) and its place as said aloud.
+const cornerName = (index) => TEXT.corners[index];
+const cornerPlace = ([x, y]) => TEXT.cornerPlace(PERCENT.format(x * 100), PERCENT.format(y * 100));
 
 // Labels count from one; `index` counts from zero.
 const pageLabel = (index) => `${TEXT.page}${index + 1}`;
@@ -65,12 +91,15 @@ export {
   MAX_PHOTO_BYTES,
   MAX_SHEETS,
   addedText,
-  admits,
   afterRemoval,
   clamp,
+  cornerName,
+  cornerPlace,
+  cornerStep,
   fileName,
   pageHeading,
   pageLabel,
   placement,
   preparingText,
+  refusalBefore,
 };

@@ -3,14 +3,15 @@
 // the sheets go onto A4 pages of one PDF that leaves through `transfer`.
 //
 // This module looks the elements up, hands each component its own, holds the
-// page's busy lock and runs its two jobs: adding photos and making the PDF.
+// page's busy lock and runs its two jobs: adding photos and making the PDF;
+// and it asks before the page is left with work under way or unsaved.
 
 import { transfer } from "../../device.js";
 import { keepingFocus } from "../../comun/keep-focus.js";
 import { buildPdf } from "./build-pdf.js";
 import { createCamera } from "./camera.js";
 import { createCornerEditor } from "./corner-editor.js";
-import { addedText, admits, fileName, preparingText } from "./scan-rules.js";
+import { addedText, fileName, preparingText, refusalBefore } from "./scan-rules.js";
 import { locate, sheetOf } from "./sheet.js";
 import { createSheetList } from "./sheet-list.js";
 
@@ -22,8 +23,8 @@ const TEXT = {
 };
 
 const byId = (id) => document.getElementById(id);
-// The corner editor draws on it; the sheet list hides it for the result.
-const corners = byId("corners");
+// The corner editor's area; the sheet list hides it for the result.
+const corners = byId("corner-area");
 const el = {
   camera: {
     open: byId("webcam"),
@@ -32,7 +33,7 @@ const el = {
     capture: byId("capture"),
     close: byId("camera-close"),
   },
-  editor: { canvas: corners },
+  editor: { canvas: byId("corners"), handles: [...corners.querySelectorAll(".corner")] },
   sheets: {
     edit: byId("edit"),
     output: byId("output"),
@@ -53,6 +54,8 @@ const el = {
   status: byId("status"),
   name: byId("name"),
   actions: { save: byId("save"), share: byId("share"), print: byId("print") },
+  // Where the outcome of the three actions shows, beside their buttons.
+  outputStatus: byId("output-status"),
 };
 // Disabled while photos are added or the PDF is built (the sheet list locks
 // its own controls).
@@ -63,12 +66,25 @@ const isBusy = () => busy;
 const report = (text) => {
   el.status.textContent = text;
 };
+const withdraw = (text) => {
+  if (el.status.textContent === text) report("");
+};
+const reportOutput = (text) => {
+  el.outputStatus.textContent = text;
+};
+// Counts changes to the sheets; the count at the last PDF saved or copied
+// tells whether leaving would lose any.
+let revision = 0;
+let keptRevision = 0;
+const changed = () => {
+  revision++;
+};
 
 const teardown = new AbortController();
 const { signal } = teardown;
-const camera = createCamera(el.camera, { signal, isBusy, report, onPhoto: (photo) => add([photo]) });
-const editor = createCornerEditor(el.editor, { signal, isBusy, sheet: () => sheetList.current() });
-const sheetList = createSheetList(el.sheets, { signal, editor, isBusy, report, emptyFocus: el.photos });
+const camera = createCamera(el.camera, { signal, isBusy, report, withdraw, onPhoto: (photo) => add([photo]) });
+const editor = createCornerEditor(el.editor, { signal, isBusy, sheet: () => sheetList.current(), onChange: changed });
+const sheetList = createSheetList(el.sheets, { signal, editor, isBusy, report, emptyFocus: el.photos, onChange: changed });
 
 function setBusy(value) {
   busy = value;
@@ -76,48 +92,63 @@ function setBusy(value) {
   sheetList.refreshControls();
 }
 
-// Photos become sheets at the end of the list, within its limits. The busy
-// lock keeps the list as it is across the awaits.
+// Photos become sheets at the end of the list, within its limits; each one
+// left out is named with its reason. The busy lock keeps the list as it is
+// across the awaits.
 async function add(files) {
   const list = [...(files ?? [])];
   if (busy || list.length === 0) return;
   setBusy(true);
   report(TEXT.preparing);
   const made = [];
+  const refusals = [];
   let crops = 0;
-  let skipped = 0;
   try {
     for (const file of list) {
-      const sheet = admits(sheetList.count() + made.length, file.size) ? await sheetOf(file) : null;
-      if (sheet === null) {
-        skipped++;
-        continue;
+      try {
+        const limit = refusalBefore(sheetList.count() + made.length, file.size);
+        const outcome = limit ? { reason: limit } : await sheetOf(file);
+        if (outcome.reason) {
+          refusals.push({ name: file.name, reason: outcome.reason });
+          continue;
+        }
+        if (locate(outcome.sheet)) crops++;
+        made.push(outcome.sheet);
+      } catch {
+        // Drawn but not readable back, or not drawable at all: this photo
+        // only; the others are still added.
+        refusals.push({ name: file.name, reason: "unreadable" });
       }
-      if (locate(sheet)) crops++;
-      made.push(sheet);
     }
   } finally {
     sheetList.append(made);
-    report(addedText(made.length, crops, skipped));
+    report(addedText(made.length, crops, refusals));
     setBusy(false);
     sheetList.redraw();
   }
 }
 
-// One PDF of every sheet, saved, copied or printed as `action` says.
+// One PDF of every sheet, saved, copied or printed as `action` says; the
+// outcome shows beside the buttons.
 async function finish(action) {
   if (busy || sheetList.count() === 0) return;
   setBusy(true);
+  const built = revision;
   try {
-    const pdf = await buildPdf(sheetList.all(), (index, count) => report(preparingText(index, count)));
-    await transfer(pdf, { action, name: fileName(el.name.value) });
-    report(action === "share" ? TEXT.shared : TEXT.ready);
+    const pdf = await buildPdf(sheetList.all(), (index, count) => reportOutput(preparingText(index, count)));
+    await transfer(pdf, { action, name: fileName(el.name.value), statusLine: el.outputStatus });
+    // A printed PDF is not kept anywhere.
+    if (action !== "print") keptRevision = built;
+    reportOutput(action === "share" ? TEXT.shared : TEXT.ready);
   } catch (error) {
-    report(error?.message || TEXT.buildFailed);
+    reportOutput(error?.message || TEXT.buildFailed);
   } finally {
     setBusy(false);
   }
 }
+
+// Work under way, or sheets changed since the last PDF kept.
+const wouldLoseWork = () => busy || (sheetList.count() > 0 && revision !== keptRevision);
 
 el.photos.addEventListener(
   "change",
@@ -132,6 +163,16 @@ el.photos.addEventListener(
 for (const [action, button] of Object.entries(el.actions)) {
   button.addEventListener("click", () => keepingFocus(button, () => finish(action)), { signal });
 }
+window.addEventListener(
+  "beforeunload",
+  (event) => {
+    if (!wouldLoseWork()) return;
+    event.preventDefault();
+    // Older engines ask only when a value is set.
+    event.returnValue = "";
+  },
+  { signal },
+);
 window.addEventListener(
   "pagehide",
   (event) => {

@@ -13,10 +13,12 @@ const TEXT = {
   showPhoto: "Volver a la foto",
 };
 
-// `elements`: the panels and controls named below. `editor` draws the corner
-// editor, `isBusy()` says whether the page is locked, `report(text)` shows a
-// result, and `emptyFocus` takes the focus when the last sheet goes.
-function createSheetList(elements, { signal, editor, isBusy, report, emptyFocus }) {
+// `elements`: the panels and controls named below (`corners` the corner
+// editor's area). `editor` draws the corner editor, `isBusy()` says whether
+// the page is locked, `report(text)` shows a result, `emptyFocus` takes the
+// focus when the last sheet goes, and `onChange()` hears of every change to
+// the sheets that the PDF would show.
+function createSheetList(elements, { signal, editor, isBusy, report, emptyFocus, onChange }) {
   const { edit, output, heading, filter, detect, full: whole, rotate, corners, toggle, after, up, down, remove, pages } = elements;
   // Disabled while the page is busy.
   const locked = [filter, detect, whole, rotate, toggle, up, down, remove];
@@ -85,6 +87,7 @@ function createSheetList(elements, { signal, editor, isBusy, report, emptyFocus 
     const sheet = currentSheet();
     if (!sheet) return;
     report(locate(sheet) ? TEXT.cropFound : TEXT.cropMissing);
+    onChange();
     showEditor();
   }
 
@@ -92,6 +95,7 @@ function createSheetList(elements, { signal, editor, isBusy, report, emptyFocus 
     const sheet = currentSheet();
     if (!sheet) return;
     sheet.points = full();
+    onChange();
     showEditor();
   }
 
@@ -99,6 +103,7 @@ function createSheetList(elements, { signal, editor, isBusy, report, emptyFocus 
     const sheet = currentSheet();
     if (!sheet) return;
     turn(sheet);
+    onChange();
     redraw();
   }
 
@@ -106,6 +111,7 @@ function createSheetList(elements, { signal, editor, isBusy, report, emptyFocus 
     const sheet = currentSheet();
     if (!sheet) return;
     sheet.mode = filter.value;
+    onChange();
     showing = true;
     redraw();
   }
@@ -121,6 +127,7 @@ function createSheetList(elements, { signal, editor, isBusy, report, emptyFocus 
     if (target < 0 || target >= sheets.length) return;
     [sheets[current], sheets[target]] = [sheets[target], sheets[current]];
     current = target;
+    onChange();
     redraw();
     // At either end the pressed button turns off and would drop the focus.
     const [pressed, other] = step < 0 ? [up, down] : [down, up];
@@ -131,6 +138,7 @@ function createSheetList(elements, { signal, editor, isBusy, report, emptyFocus 
     if (sheets.length === 0) return;
     sheets.splice(current, 1);
     current = afterRemoval(current, sheets.length);
+    onChange();
     showEditor();
     // With the last sheet the editor hides around the pressed button; the
     // focus goes to `emptyFocus` instead of being lost.
@@ -150,6 +158,7 @@ function createSheetList(elements, { signal, editor, isBusy, report, emptyFocus 
     sheets.push(...added);
     current = sheets.length - 1;
     showing = false;
+    onChange();
   }
 
   const on = (target, type, listener) => target.addEventListener(type, listener, { signal });

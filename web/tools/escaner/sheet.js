@@ -2,6 +2,7 @@
 // enhancement mode. The canvas work around the pixel rules of geometry.js:
 // decoding a photo, finding its corners, turning it, straightening it.
 
+import { readPhoto } from "../fotos/photo-reading.js";
 import { detect, enhance, full, turned, warp } from "./geometry.js";
 
 const SHEET_LIMIT = 1850;
@@ -41,19 +42,16 @@ function pixelsOf(canvas) {
   return context2d(canvas).getImageData(0, 0, canvas.width, canvas.height).data;
 }
 
-// The photo as a new sheet with the whole photo as its outline, or null when
-// it does not decode. The object URL lives only while the photo is drawn.
+// { sheet } for a photo that reads whole and draws, its outline the whole
+// photo, or { reason } why it is not taken (the reasons of photo-check.js).
+// The object URL lives only while the photo is drawn.
 async function sheetOf(file) {
-  const url = URL.createObjectURL(file);
+  const read = await readPhoto(file);
+  if (read.reason) return read;
   try {
-    const photo = new Image();
-    photo.src = url;
-    await photo.decode();
-    return { image: sample(photo, SHEET_LIMIT), points: full(), mode: "auto" };
-  } catch {
-    return null;
+    return { sheet: { image: sample(read.image, SHEET_LIMIT), points: full(), mode: "auto" } };
   } finally {
-    URL.revokeObjectURL(url);
+    URL.revokeObjectURL(read.url);
   }
 }
 

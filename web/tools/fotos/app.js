@@ -1,7 +1,8 @@
 // Photos and PDF: photos, ordered and turned, onto A4 portrait pages; and
 // chosen pages of a PDF drawn as JPG or PNG, one image on its own or several
 // in one ZIP. The two sides work independently, each one job at a time; this
-// module finds their elements, hands each side its group and switches panels.
+// module finds their elements, hands each side its group, switches panels
+// and asks before the page is left while either side would lose work.
 
 import { connectPdfToImages } from "./pdf-to-images.js";
 import { connectPhotosToPdf } from "./photos-to-pdf.js";
@@ -40,11 +41,19 @@ function leave(event) {
   if (!event.persisted) teardown.abort();
 }
 
+// Asks first when leaving would lose a job under way or work not yet saved.
+function askBeforeLeaving(event) {
+  if (!sides.some((side) => side.wouldLoseWork())) return;
+  event.preventDefault();
+  // Older engines ask only when a value is set.
+  event.returnValue = "";
+}
+
 const ui = findControls();
 const teardown = new AbortController();
 const { signal } = teardown;
 ui.panels.toPdf.addEventListener("click", () => showPanel(ui.panels, true), { signal });
 ui.panels.toPhotos.addEventListener("click", () => showPanel(ui.panels, false), { signal });
 window.addEventListener("pagehide", leave, { signal });
-connectPhotosToPdf(ui.photos, signal);
-connectPdfToImages(ui.pdf, signal);
+window.addEventListener("beforeunload", askBeforeLeaving, { signal });
+const sides = [connectPhotosToPdf(ui.photos, signal), connectPdfToImages(ui.pdf, signal)];

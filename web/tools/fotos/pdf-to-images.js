@@ -31,6 +31,8 @@ let task = null;
 let pdf = null;
 let page = 1;
 let previewing = false;
+// While images are made: leaving then loses them.
+let exporting = false;
 // Both set once by connectPdfToImages.
 let ui = null;
 let teardownSignal = null;
@@ -154,9 +156,11 @@ async function exportPages(canvas) {
 async function saveImages() {
   if (previewing || !pdf) return;
   previewing = true;
+  exporting = true;
   pdfControls();
   await withWorkCanvas(ui.pdfStatus, exportPages);
   previewing = false;
+  exporting = false;
   pdfControls();
 }
 
@@ -165,7 +169,8 @@ async function saveImages() {
 // (`pageCount`), the `format` menu, the `preview` canvas, the page list
 // (`pages`), the name field (`imageName`), the button (`saveImages`) and the
 // status line (`pdfStatus`). The listeners go, and a drawing under way stops,
-// when `signal` aborts.
+// when `signal` aborts. Gives `wouldLoseWork()`: whether images are being
+// made (an open PDF is the user's own file, nothing to lose).
 function connectPdfToImages(elements, signal) {
   ui = elements;
   teardownSignal = signal;
@@ -174,6 +179,7 @@ function connectPdfToImages(elements, signal) {
   ui.next.addEventListener("click", () => keepingFocus(ui.next, () => turnPage(1), ui.prev), { signal });
   ui.saveImages.addEventListener("click", () => keepingFocus(ui.saveImages, saveImages), { signal });
   pdfControls();
+  return { wouldLoseWork: () => exporting };
 }
 
 export { connectPdfToImages };

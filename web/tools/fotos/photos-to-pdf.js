@@ -4,11 +4,12 @@
 
 import { keepingFocus } from "../../comun/keep-focus.js";
 import { A4, fileBase, photoCanvas, placeOnA4 } from "./pdf-utils.js";
+import { refusalText } from "./photo-check.js";
+import { readPhoto } from "./photo-reading.js";
 import { canvasBlob, download, library, releaseCanvas, withWorkCanvas } from "./side-helpers.js";
 
 const TEXT = {
   photosReady: (count) => `${count} fotos listas.`,
-  photosFailed: (count) => ` ${count} no se pudieron abrir.`,
   building: "Creando el PDF…",
   pdfReady: (count) => `PDF preparado. ${count} páginas A4.`,
   up: "Subir",
@@ -23,6 +24,10 @@ const PDF_LIB_URL = new URL("../../vendor/pdf-lib.min.js", import.meta.url).href
 // Each { url, image, angle, name }, in the order of the PDF's pages.
 const photos = [];
 let busy = false;
+// Counts changes to the list; the count when the last PDF was handed over
+// tells whether leaving would lose any.
+let revision = 0;
+let keptRevision = 0;
 // Set once by connectPhotosToPdf.
 let ui = null;
 
@@ -36,6 +41,7 @@ function action(label, disabled, onPress) {
   button.addEventListener("click", () => {
     if (busy) return;
     const position = onPress();
+    revision++;
     renderPhotos();
     focusPhoto(position, label);
   });
@@ -96,19 +102,6 @@ function renderPhotos() {
   ui.photos.disabled = busy;
 }
 
-// A decoded image, or null for a file the browser cannot show (or one
-// without a size of its own, which could not be laid out on a page).
-async function decodedImage(url) {
-  const image = new Image();
-  image.src = url;
-  try {
-    await image.decode();
-  } catch {
-    return null;
-  }
-  return image.naturalWidth > 0 && image.naturalHeight > 0 ? image : null;
-}
-
 async function addPhotos() {
   const files = [...ui.photos.files];
   // Emptied at once, so that the same files can be chosen again.
@@ -116,20 +109,23 @@ async function addPhotos() {
   if (files.length === 0 || busy) return;
   busy = true;
   renderPhotos();
-  let failed = 0;
+  // Each photo left out is named with its reason. One that is not drawn
+  // whole, or whose drawing the page may not read back, is left out here,
+  // not when the PDF is made.
+  const refusals = [];
   for (const file of files) {
-    const url = URL.createObjectURL(file);
-    const image = await decodedImage(url);
-    if (image) {
-      photos.push({ url, image, angle: 0, name: file.name });
-    } else {
-      failed += 1;
-      URL.revokeObjectURL(url);
+    try {
+      const read = await readPhoto(file);
+      if (read.reason) refusals.push({ name: file.name, reason: read.reason });
+      else photos.push({ url: read.url, image: read.image, angle: 0, name: file.name });
+    } catch {
+      refusals.push({ name: file.name, reason: "unreadable" });
     }
   }
+  if (refusals.length < files.length) revision++;
   busy = false;
   renderPhotos();
-  ui.photoStatus.textContent = TEXT.photosReady(photos.length) + (failed > 0 ? TEXT.photosFailed(failed) : "");
+  ui.photoStatus.textContent = TEXT.photosReady(photos.length) + (refusals.length > 0 ? ` ${refusalText(refusals)}` : "");
 }
 
 // Draws a photo, turned clockwise by its angle, on a white canvas, and
@@ -155,6 +151,7 @@ async function buildPdf(canvas) {
   const output = await PDFDocument.create();
   // The list may not change while the flag is up, but a copy says so plainly.
   const entries = photos.slice();
+  const built = revision;
   for (const entry of entries) {
     const jpeg = await photoJpeg(entry, canvas);
     const image = await output.embedJpg(new Uint8Array(await jpeg.arrayBuffer()));
@@ -164,6 +161,7 @@ async function buildPdf(canvas) {
   const bytes = await output.save();
   const name = `${fileBase(ui.pdfName.value, PDF_FALLBACK)}.pdf`;
   await download(new Blob([bytes], { type: "application/pdf" }), name, ui.photoStatus);
+  keptRevision = built;
   ui.photoStatus.textContent = TEXT.pdfReady(entries.length);
 }
 
@@ -179,11 +177,13 @@ async function savePdf() {
 
 // `elements`: the picker (`photos`), the list (`photoList`), the name field
 // (`pdfName`), the button (`savePdf`) and the status line (`photoStatus`).
-// The listeners go when `signal` aborts.
+// The listeners go when `signal` aborts. Gives `wouldLoseWork()`: whether
+// leaving now would lose a job under way or photos not yet made a PDF.
 function connectPhotosToPdf(elements, signal) {
   ui = elements;
   ui.photos.addEventListener("change", addPhotos, { signal });
   ui.savePdf.addEventListener("click", () => keepingFocus(ui.savePdf, savePdf), { signal });
+  return { wouldLoseWork: () => busy || (photos.length > 0 && revision !== keptRevision) };
 }
 
 export { connectPhotosToPdf };
