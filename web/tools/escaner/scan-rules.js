@@ -3,7 +3,7 @@
 // announced, what the PDF is called and where each sheet sits on its A4
 // page. Runs in Node as it does in the page.
 
-import { refusalText } from "../fotos/photo-check.js";
+import { refusalText } from "../../comun/photo-check.js";
 
 const TEXT = {
   added: " fotos añadidas · ",

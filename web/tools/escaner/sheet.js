@@ -2,7 +2,7 @@
 // enhancement mode. The canvas work around the pixel rules of geometry.js:
 // decoding a photo, finding its corners, turning it, straightening it.
 
-import { readPhoto } from "../fotos/photo-reading.js";
+import { readPhoto } from "../../comun/photo-reading.js";
 import { detect, enhance, full, turned, warp } from "./geometry.js";
 
 const SHEET_LIMIT = 1850;

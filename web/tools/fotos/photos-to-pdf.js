@@ -4,8 +4,8 @@
 
 import { keepingFocus } from "../../comun/keep-focus.js";
 import { A4, fileBase, photoCanvas, placeOnA4 } from "./pdf-utils.js";
-import { refusalText } from "./photo-check.js";
-import { readPhoto } from "./photo-reading.js";
+import { refusalText } from "../../comun/photo-check.js";
+import { readPhoto } from "../../comun/photo-reading.js";
 import { canvasBlob, download, library, releaseCanvas, withWorkCanvas } from "./side-helpers.js";
 
 const TEXT = {

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { imageKind, isWhole, refusalText } from "../../web/tools/fotos/photo-check.js";
+import { imageKind, isWhole, refusalText } from "../../web/comun/photo-check.js";
 import { pngOfRgba } from "../fixtures/png-file.mjs";
 
 const ascii = (text) => [...text].map((c) => c.charCodeAt(0));
