@@ -1,7 +1,7 @@
 // The real viewer window (GTK + WebKitGTK) on the test display.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -14,6 +14,7 @@ import {
   listeningSocketsOf,
   pressKeys,
   processAlive,
+  waitForPageEvents,
   waitForPageShown,
   waitForWindowText,
   savePng,
@@ -167,4 +168,70 @@ describe("the viewer window", () => {
     assert.equal(outcome.code, 1);
     assert.equal(viewer.output().stderr, `Folvento PDF: No se pudo abrir el PDF: ${missing}: No existe el fichero o el directorio\n`);
   });
+});
+
+// A download folder that cannot take the file, made with a small file system
+// of its own (mounting needs root; as another user a folder without write
+// permission stands in for the read-only one).
+const isRoot = process.getuid() === 0;
+function fillFolder(folder) {
+  execFileSync("mount", ["-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs", folder]);
+  try {
+    execFileSync("dd", ["if=/dev/zero", `of=${join(folder, "relleno")}`, "bs=4k"], { stdio: "ignore" });
+  } catch {
+    // dd ends with "No space left on device", as intended
+  }
+}
+function makeReadOnly(folder) {
+  if (isRoot) execFileSync("mount", ["-t", "tmpfs", "-o", "ro,mode=0755", "tmpfs", folder]);
+  else execFileSync("chmod", ["0555", folder]);
+}
+
+describe("a save the download folder cannot take", () => {
+  const cases = [
+    {
+      what: "a full folder",
+      prepare: fillFolder,
+      reason: () => "No queda espacio en la carpeta de descargas.",
+      says: /No se pudo guardar «portada\.docx»: No queda espacio en la carpeta de descargas\./,
+      skip: !isRoot && "needs root to mount a small file system",
+    },
+    {
+      what: "a read-only folder",
+      prepare: makeReadOnly,
+      reason: (folder) => `No se puede escribir en «${folder}».`,
+      says: /No se pudo guardar «portada\.docx»: No se puede escribir en «\//,
+    },
+  ];
+  for (const { what, prepare, reason, says, skip } of cases) {
+    test(`${what} is reported to the page in Spanish, and no file is left`, { skip }, async (t) => {
+      const home = mkdtempSync(join(tmpdir(), "folvento-window-"));
+      const downloads = join(home, "Descargas");
+      mkdirSync(downloads);
+      mkdirSync(join(home, "config"));
+      writeFileSync(join(home, "config", "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/Descargas"\n');
+      prepare(downloads);
+      t.after(() => {
+        // Lazily: a helper of the view that outlived a failed test may still hold it.
+        if (isRoot) execFileSync("umount", ["--lazy", downloads]);
+        else execFileSync("chmod", ["0755", downloads]);
+        rmSync(home, { recursive: true, force: true, maxRetries: 5 });
+      });
+      const before = readdirSync(downloads);
+
+      const viewer = startProgram([fixtures["portada.pdf"]], { executable: "FolventoPDF-test", home });
+      t.after(viewer.cleanup);
+      const windowId = await waitForWindow(viewer.child.pid);
+      await waitForPageShown(windowId);
+      // "Exportar Word": file chooser, ✕, the tools summary and its six links,
+      // then "Exportar solo la tabla", "Imprimir", "Copiar PDF para compartir".
+      await pressKeys(windowId, "Tab", "Tab", "Tab", "Return", ...Array(10).fill("Tab"), "Return");
+      const [event] = await waitForPageEvents(viewer, "folvento-descarga", 1);
+      assert.deepEqual(event.detail, { name: "portada.docx", error: reason(downloads) });
+      assert.match(await waitForWindowText(windowId, says), says);
+      assert.deepEqual(readdirSync(downloads), before);
+      await closeByWindowManager(windowId);
+      await expectCleanExit(viewer);
+    });
+  }
 });

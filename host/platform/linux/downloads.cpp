@@ -1,6 +1,8 @@
 #include "platform/linux/downloads.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <utility>
 
 #include "core/json_text.h"
+#include "platform/download_failure.h"
 #include "platform/page_bridge_names.h"
 
 namespace folvento::platform::linux_gtk {
@@ -91,7 +94,7 @@ Result<std::filesystem::path> reserveFreeFile(const std::filesystem::path& folde
             ::close(descriptor);
             return candidate;
         }
-        if (errno != EEXIST) return fail(Failure::fromErrno(errno, candidate.string()));
+        if (errno != EEXIST) return fail(downloadFailureText(downloadProblemOfErrno(errno), folder));
     }
     return fail("Ya hay demasiados archivos llamados «" + name + "» en " + folder.string() + ".");
 }
@@ -105,10 +108,12 @@ Result<std::filesystem::path> downloadFolder() {
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) return folder;
     std::filesystem::create_directories(folder, error);
-    // Something other than a folder in its place reads best as "not a directory".
+    // Something other than a folder in its place is what the user has to move.
     std::error_code ignored;
-    if (error) return fail(Failure::fromErrno(std::filesystem::exists(folder, ignored) ? ENOTDIR : error.value(), folder.string()));
-    return folder;
+    if (!error) return folder;
+    const DownloadProblem problem =
+        std::filesystem::exists(folder, ignored) ? DownloadProblem::notAFolder : downloadProblemOfErrno(error.value());
+    return fail(downloadFailureText(problem, folder));
 }
 
 std::string savedDetail(const std::string& name, const std::filesystem::path& path) {
@@ -116,7 +121,7 @@ std::string savedDetail(const std::string& name, const std::filesystem::path& pa
 }
 
 std::string failedDetail(const std::string& name, const std::string& reason) {
-    // The page says which file could not be saved; the host adds only the system's reason.
+    // The page says which file could not be saved; the host adds only the reason.
     return "{\"name\":" + jsonString(name) + ",\"error\":" + jsonString(reason) + "}";
 }
 
@@ -125,6 +130,25 @@ namespace {
 Result<std::filesystem::path> reserveDownloadFile(const std::string& suggested) {
     FOLVENTO_ASSIGN_OR_RETURN(const std::filesystem::path folder, downloadFolder());
     return reserveFreeFile(folder, downloadFileName(suggested));
+}
+
+// The view says only that it gave up ("Load request cancelled" when a write
+// fails), so the destination itself is asked why.
+std::string reasonOfViewFailure(WebKitDownload* download, const std::filesystem::path& reserved) {
+    if (reserved.empty()) return downloadFailureText(DownloadProblem::interrupted, {});
+    const std::filesystem::path folder = reserved.parent_path();
+    DestinationState state;
+    struct statvfs fileSystem {};
+    if (::statvfs(folder.c_str(), &fileSystem) == 0) {
+        state.folderWritable = (fileSystem.f_flag & ST_RDONLY) == 0;
+        state.freeBytes = static_cast<std::uintmax_t>(fileSystem.f_bavail) * fileSystem.f_frsize;
+    }
+    if (::access(folder.c_str(), W_OK) != 0) state.folderWritable = false;
+    if (WebKitURIResponse* response = webkit_download_get_response(download))
+        state.expectedBytes = webkit_uri_response_get_content_length(response);
+    struct stat partial {};
+    if (::stat(reserved.c_str(), &partial) == 0) state.writtenBytes = static_cast<std::uintmax_t>(partial.st_size);
+    return downloadFailureText(downloadProblemOfDestination(state), folder);
 }
 
 }  // namespace
@@ -182,13 +206,14 @@ gboolean DownloadKeeper::onDecideDestination(WebKitDownload* download, gchar* su
     return TRUE;
 }
 
-void DownloadKeeper::onFailed(WebKitDownload* download, GError* error, gpointer selfPointer) {
+void DownloadKeeper::onFailed(WebKitDownload* download, GError*, gpointer selfPointer) {
     auto& self = *static_cast<DownloadKeeper*>(selfPointer);
     const auto found = self.tracked_.find(download);
     if (found == self.tracked_.end()) return;
     Tracked& tracked = found->second;
     tracked.failed = true;
-    if (tracked.failure.empty() && error != nullptr && error->message != nullptr) tracked.failure = error->message;
+    // Before the partial file goes: what it holds is part of the answer.
+    if (tracked.failure.empty()) tracked.failure = reasonOfViewFailure(download, tracked.reserved);
     if (!tracked.reserved.empty()) {
         ::unlink(tracked.reserved.c_str());
         tracked.reserved.clear();

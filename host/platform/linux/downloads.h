@@ -26,11 +26,12 @@ std::string downloadFileName(std::string_view suggested);
 std::string numberedFileName(const std::string& name, int number);
 
 // The first of the numbered names that did not exist yet, created empty in
-// `folder` (O_CREAT | O_EXCL), so that no other download can take it.
+// `folder` (O_CREAT | O_EXCL), so that no other download can take it. A
+// failure carries the reason the page shows (download_failure.h).
 Result<std::filesystem::path> reserveFreeFile(const std::filesystem::path& folder, const std::string& name);
 
 // The user's download folder (XDG), or ~/Downloads where none is configured;
-// created when missing.
+// created when missing. A failure carries the reason the page shows.
 Result<std::filesystem::path> downloadFolder();
 
 // Event details for the page: {name, path} once saved, {name, error} when not.
@@ -53,7 +54,7 @@ private:
         std::string requestUri;
         std::string suggestedName;
         std::filesystem::path reserved;  // empty until a destination is set
-        std::string failure;             // our own reason, when we cancelled it
+        std::string failure;             // the reason the page is told, once known
         bool failed = false;
     };
 

@@ -100,11 +100,11 @@ TEST(ReserveFreeFile, ADanglingLinkCountsAsTaken) {
     EXPECT_FALSE(fs::exists(folder.path() / "destino"));
 }
 
-TEST(ReserveFreeFile, AMissingFolderGivesTheSystemsReason) {
+TEST(ReserveFreeFile, AMissingFolderIsNamedInTheUsersWords) {
     const TemporaryFolder folder;
     const auto reserved = reserveFreeFile(folder.path() / "no-existe", "x.pdf");
     ASSERT_FALSE(reserved.has_value());
-    EXPECT_NE(reserved.error().text().find("no-existe/x.pdf: "), std::string::npos) << reserved.error().text();
+    EXPECT_EQ(reserved.error().text(), "No se pudo crear el archivo en «" + (folder.path() / "no-existe").string() + "».");
 }
 
 TEST(DownloadDetails, AreJsonThePageCanParse) {
