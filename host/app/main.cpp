@@ -1,12 +1,12 @@
 // Entry point: the one place where a failure becomes a message box.
 #include <cstdio>
-#include <clocale>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/program_arguments.h"
 #include "app/viewer_run.h"
 #include "platform/browser_window.h"
+#include "platform/system_language.h"
 #include "registration/registration.h"
 
 namespace {
@@ -29,8 +29,7 @@ int printAnswer(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Texts that come from the system (file errors, GTK) follow the user\'s language.
-    std::setlocale(LC_ALL, "");
+    folvento::platform::useSpanishTexts();
     using folvento::RunMode;
     using folvento::registration::Action;
     // Only the first argument counts.

@@ -7,7 +7,6 @@
 // instead of opening a browser. FOLVENTO_TEST_PAGE_SCRIPT, when set, runs in
 // every page once parsed, and what it passes to kwaTestReport(text) is printed
 // as "report JSON-STRING". Built for the tests only, never installed.
-#include <clocale>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -16,10 +15,10 @@
 #include "app/viewer_run.h"
 #include "core/json_text.h"
 #include "platform/browser_window.h"
+#include "platform/system_language.h"
 
 int main(int argc, char** argv) {
-    // Texts that come from the system (file errors, GTK) follow the user\'s language.
-    std::setlocale(LC_ALL, "");
+    folvento::platform::useSpanishTexts();
     const char* pageScript = std::getenv("FOLVENTO_TEST_PAGE_SCRIPT");
     folvento::ViewerHooks hooks{
         .startUrlReady = [](const std::string& url) { std::cout << url << std::endl; },

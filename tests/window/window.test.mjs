@@ -124,7 +124,8 @@ describe("the viewer window", () => {
     const notRegular = folder;
     const missing = join(folder, "no-existe.pdf");
     const cases = [
-      { path: missing, says: /No se pudo abrir el PDF: .*existe\.pdf: No such file/ },
+      // The system's own reason, in Spanish whatever the language (LANG=C.UTF-8 here).
+      { path: missing, says: /No se pudo abrir el PDF: .*existe\.pdf: No existe el fichero/ },
       { path: notRegular, says: /Selecciona un archivo PDF de hasta 100 MB/ },
     ];
     for (const { path, says } of cases) {

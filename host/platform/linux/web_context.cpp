@@ -39,6 +39,10 @@ Result<GObjectPtr<WebKitWebContext>> createWebContext(const std::filesystem::pat
     if (!context) return fail("No se pudo crear el contexto del navegador.");
     // One local document at a time: the smallest memory caches, as a document viewer wants.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The pages are Spanish: navigator.language, Intl's default and the date
+    // fields' order follow this list, not the system's language.
+    static const char* const languages[] = {"es-ES", "es", nullptr};
+    webkit_web_context_set_preferred_languages(context.get(), languages);
     return context;
 }
 

@@ -1,6 +1,7 @@
 // The desktop's own handler lookup, against a desktop of the test's making:
-// one handler for https: that writes down the address it was given, and none
-// for mailto:. Its own program, since GIO reads the desktop files once per process.
+// one handler for https: that writes down the address it was given and the
+// language settings it started with, and none for mailto:. Its own program,
+// since GIO reads the desktop files once per process.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "platform/default_browser.h"
+#include "platform/system_language.h"
 
 namespace folvento::platform {
 namespace {
@@ -38,7 +40,10 @@ protected:
         fs::remove_all(root);
         // Renamed into place, so that the test never reads a half-written file.
         const fs::path handler = root / "registrar-enlace";
-        writeFile(handler, "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.abierto\"\n");
+        writeFile(handler,
+                  "#!/bin/sh\n"
+                  "printf '%s|%s|%s' \"${LANGUAGE-sin}\" \"${LC_ALL-sin}\" \"${LC_MESSAGES-sin}\" > \"$0.idioma\"\n"
+                  "printf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.abierto\"\n");
         fs::permissions(handler, fs::perms::owner_all);
         writeFile(root / "data" / "applications" / "registro-enlaces.desktop",
                   "[Desktop Entry]\nType=Application\nName=Registro de enlaces\nExec=" + handler.string() +
@@ -57,6 +62,7 @@ protected:
     }
 
     static fs::path openedFile() { return *folder_ / "registrar-enlace.abierto"; }
+    static fs::path languageFile() { return *folder_ / "registrar-enlace.idioma"; }
 
     // The handler runs on its own, after the call has returned.
     static std::string waitForOpened() {
@@ -83,6 +89,23 @@ TEST_F(DefaultBrowser, a_scheme_without_handler_fails_with_the_users_text) {
     const Status outcome = openInDefaultBrowser("mailto:ana@ejemplo.org");
     ASSERT_FALSE(outcome.has_value());
     EXPECT_EQ(outcome.error().text(), linkNotOpenedText);
+}
+
+TEST_F(DefaultBrowser, the_browser_gets_the_users_language_not_the_viewers_spanish) {
+    ::setenv("LANG", "C", 1);
+    ::setenv("LANGUAGE", "fr_FR:fr", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    useSpanishTexts();
+    // The viewer itself now asks for Spanish, in a messages locale that lets it.
+    EXPECT_STREQ(std::getenv("LANGUAGE"), "es_ES:es");
+    EXPECT_STREQ(std::getenv("LC_MESSAGES"), "C.UTF-8");
+
+    fs::remove(openedFile());
+    const Status outcome = openInDefaultBrowser("https://ejemplo.org/");
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().text();
+    EXPECT_EQ(waitForOpened(), "https://ejemplo.org/");
+    EXPECT_EQ(readFile(languageFile()), "fr_FR:fr|sin|sin");
 }
 
 }  // namespace
