@@ -2,10 +2,10 @@
 // per-user desktop entry, never the viewer window or the server.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { describe, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 
 import { PDFDocument } from "pdf-lib";
@@ -23,9 +23,23 @@ import {
 
 const run = promisify(execFile);
 
+// The system's data folders as the message box needs them (themes, icons,
+// MIME types), but without their applications: an installed package's entry
+// would have --registrar refused, and the machine's own PDF viewers would
+// change which program is the default.
+let systemData;
+before(() => {
+  systemData = mkdtempSync(join(tmpdir(), "folvento-system-data-"));
+  for (const name of readdirSync("/usr/share")) {
+    if (name !== "applications") symlinkSync(join("/usr/share", name), join(systemData, name));
+  }
+});
+after(() => rmSync(systemData, { recursive: true, force: true }));
+const ownDataDirs = () => ({ XDG_DATA_DIRS: systemData });
+
 // Runs one registration, answers its message box and returns what it said.
-async function registrationRun(args, options) {
-  const program = startProgram(args, options);
+async function registrationRun(args, options = {}) {
+  const program = startProgram(args, { ...options, env: { ...ownDataDirs(), ...options.env } });
   const dialog = await waitForWindow(program.child.pid);
   const text = await waitForWindowText(dialog, /Folvento|Conserva|No se pudo|No hay/);
   assert.deepEqual(listeningSocketsOf(program.child.pid), [], "no server in a registration run");
@@ -49,7 +63,7 @@ describe("Open-with registration", () => {
     assert.ok(entry.includes(`Exec="${join(buildDir, "bin", "FolventoPDF")}" %f`), entry);
 
     // The desktop's own lookup lists it among the programs for PDFs.
-    const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data") };
+    const env = { ...process.env, ...ownDataDirs(), HOME: home, XDG_DATA_HOME: join(home, "data") };
     const { stdout } = await run("gio", ["mime", "application/pdf"], { env });
     assert.match(stdout, /folventopdf\.desktop/);
 
@@ -76,8 +90,8 @@ describe("Open-with registration", () => {
     writeFileSync(join(system, "applications", "otro-visor.desktop"),
       "[Desktop Entry]\nType=Application\nName=Otro visor\nExec=/bin/true %f\nMimeType=application/pdf;\n");
     await run("update-desktop-database", [join(system, "applications")]);
-    // Ahead of the real system folders, which the message box itself needs.
-    const dataDirs = { XDG_DATA_DIRS: `${system}:/usr/local/share:/usr/share` };
+    // Ahead of the system's other data, which the message box itself needs.
+    const dataDirs = { XDG_DATA_DIRS: `${system}:${systemData}` };
 
     const registered = await registrationRun(["--registrar"], { env: dataDirs });
     t.after(registered.program.cleanup);
@@ -133,7 +147,7 @@ describe("Open-with registration", () => {
     pdf.addPage([600, 800]);
     writeFileSync(pdfPath, await pdf.save());
 
-    const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") };
+    const env = { ...process.env, ...ownDataDirs(), HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") };
     const launched = run("gio", ["launch", join(home, "data", "applications", "folventopdf.desktop"), pdfPath], { env });
     // The viewer's window shows the file's name as the page's start file.
     const { stdout } = await waitForViewerOf(pdfPath);
