@@ -39,9 +39,13 @@ date="$(git -C "$root" log -1 --format=%cD 2>/dev/null || date -R)"
 printf 'folvento-pdf (%s) stable; urgency=medium\n\n  * Versión %s.\n\n -- %s  %s\n' \
   "$version" "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
 gzip -9n "$stage/usr/share/man/man1/FolventoPDF.1" "$stage/usr/share/man/man1/folvento-portapapeles.1"
+# The licence notices are installed by pattern, which also makes every folder
+# of the served tree that holds none; the package ships no empty folder.
+find "$stage" -type d -empty -delete
 find "$stage" -type d -exec chmod 0755 {} +
 find "$stage" -type f -exec chmod 0644 {} +
-chmod 0755 "$stage/usr/bin/FolventoPDF"
+# Both programs: the viewer starts the clipboard keeper by its path as it closes.
+chmod 0755 "$stage"/usr/bin/*
 
 # dpkg-shlibdeps reads a control file of a source package; a minimal one will do.
 shlibs="$(mktemp -d)"

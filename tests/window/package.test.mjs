@@ -1,12 +1,13 @@
 // The Debian package, as a user meets it: built, installed with apt, started
-// from the applications' own place, checked by the distribution's validators,
-// then removed without a trace. It changes the system, so it runs only as
+// from the applications' own place, sharing a copy that outlives it, checked
+// by the distribution's validators, then removed without a trace. It changes the system, so it runs only as
 // root or with passwordless sudo (CI runs it as root on a throw-away machine).
 import assert from "node:assert/strict";
 import { execFile, execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readlinkSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 
@@ -15,8 +16,10 @@ import {
   closeByWindowManager,
   pressKeys,
   processAlive,
+  readClipboard,
   sleep,
   startProgram,
+  waitForClipboard,
   waitForPageShown,
   waitForWindow,
   waitForWindowText,
@@ -26,6 +29,12 @@ import {
 const run = promisify(execFile);
 const root = new URL("../..", import.meta.url).pathname;
 const appId = "es.folvento.FolventoPDF";
+const packageBuild = process.env.FOLVENTO_PACKAGE_BUILD_DIR ?? join(root, "build", "package");
+// The two programs; every other file is data.
+const programs = ["/usr/bin/FolventoPDF", "/usr/bin/folvento-portapapeles"];
+// What lintian says of the package, informational tags included: the licence
+// notices are shipped on purpose, and the word is inside a bundled library's code.
+const EXPECTED_TAGS = ["extra-license-file", "spelling-error-in-binary"];
 
 function privilege() {
   if (process.getuid() === 0) return [];
@@ -37,6 +46,20 @@ function privilege() {
   }
 }
 const asRoot = privilege();
+
+// Processes whose executable is `path`.
+function processesRunning(path) {
+  return readdirSync("/proc")
+    .filter((entry) => /^\d+$/.test(entry))
+    .filter((entry) => {
+      try {
+        return readlinkSync(`/proc/${entry}/exe`) === path;
+      } catch {
+        return false;  // gone meanwhile, or not ours to read
+      }
+    })
+    .map(Number);
+}
 
 // The first visible window with this title, whichever process owns it.
 async function waitForTitledWindow(title, timeoutMs = 30000) {
@@ -70,7 +93,10 @@ describe("the Debian package", { skip: asRoot === null && "needs root or passwor
   let pdf;
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "folvento-package-"));
-    const { stdout } = await run("bash", [join(root, "tools", "package.sh"), folder], { maxBuffer: 64 * 1024 * 1024 });
+    const { stdout } = await run("bash", [join(root, "tools", "package.sh"), folder], {
+      maxBuffer: 64 * 1024 * 1024,
+      env: { ...process.env, FOLVENTO_PACKAGE_BUILD_DIR: packageBuild },
+    });
     deb = stdout.trim().split("\n").at(-1);
     const document = await PDFDocument.create();
     const font = await document.embedFont(StandardFonts.HelveticaBold);
@@ -83,15 +109,34 @@ describe("the Debian package", { skip: asRoot === null && "needs root or passwor
     rmSync(folder, { recursive: true, force: true });
   });
 
-  test("is named after its version, lintian finds no error or warning, and it asks only for runtime libraries", async () => {
-    const { stdout: version } = await run(join(root, "build", "package", "bin", "FolventoPDF"), ["--version"]);
+  test("is named after its version, lintian finds only the expected notes, and it asks only for runtime libraries", async () => {
+    const { stdout: version } = await run(join(packageBuild, "bin", "FolventoPDF"), ["--version"]);
     assert.equal(deb, join(folder, `folvento-pdf_${version.trim().split(" ").at(-1)}_amd64.deb`));
-    const { stdout: tags } = await run("lintian", ["--tag-display-limit", "0", deb]).catch((failure) => failure);
-    assert.deepEqual(tags.split("\n").filter((line) => /^[EW]: /.test(line)), []);
+    const { stdout: tags } = await run("lintian", ["-I", "--tag-display-limit", "0", deb]).catch((failure) => failure);
+    const found = tags.split("\n").filter((line) => /^[EWI]: /.test(line));
+    assert.deepEqual([...new Set(found.map((line) => line.split(" ")[2]))].sort(), EXPECTED_TAGS, found.join("\n"));
     const { stdout: depends } = await run("dpkg-deb", ["-f", deb, "Depends"]);
     assert.match(depends, /libwebkit2gtk-4\.1-0/);
     assert.match(depends, /libgtk-3-0/);
     assert.doesNotMatch(depends, /-dev\b|cmake|nodejs|npm/);
+  });
+
+  test("holds its programs executable, every other file readable, and no empty folder", async () => {
+    const { stdout } = await run("dpkg-deb", ["--contents", deb], { maxBuffer: 16 * 1024 * 1024 });
+    // "-rwxr-xr-x root/root 43120 2026-12-30 22:24 ./usr/bin/folvento-portapapeles"
+    const entries = stdout.trim().split("\n").map((line) => {
+      const [mode, owner, , , , path] = line.split(/\s+/);
+      return { mode, owner, path: path.replace(/^\./, "").replace(/\/$/, "") };
+    });
+    const wrong = entries.filter(({ mode, owner, path }) => {
+      const wanted = mode.startsWith("d") ? "drwxr-xr-x" : programs.includes(path) ? "-rwxr-xr-x" : "-rw-r--r--";
+      return mode !== wanted || owner !== "root/root";
+    });
+    assert.deepEqual(wrong, []);
+    for (const program of programs) assert.ok(entries.some(({ path }) => path === program), program);
+    const folders = entries.filter(({ mode }) => mode.startsWith("d")).map(({ path }) => path);
+    const empty = folders.filter((path) => path !== "" && !entries.some((entry) => entry.path.startsWith(`${path}/`)));
+    assert.deepEqual(empty, []);
   });
 
   test("installs with apt, runs from the menu's entry with its icon, validates, refuses a per-user entry, and leaves nothing when removed", async (t) => {
@@ -115,6 +160,8 @@ describe("the Debian package", { skip: asRoot === null && "needs root or passwor
       "/usr/share/man/man1/FolventoPDF.1.gz",
     ]) assert.ok(files.includes(path), `${path} not installed`);
 
+    for (const path of files) assert.equal(statSync(path).mode & 0o7777, programs.includes(path) ? 0o755 : 0o644, path);
+
     await run("desktop-file-validate", [entry]);
     await run("appstreamcli", ["validate", "--no-net", `/usr/share/metainfo/${appId}.metainfo.xml`]);
     const desktop = await run("cat", [entry]);
@@ -135,9 +182,26 @@ describe("the Debian package", { skip: asRoot === null && "needs root or passwor
     const properties = await windowProperties(windowId);
     assert.equal(properties.wmClass, 'WM_CLASS(STRING) = "FolventoPDF", "FolventoPDF"');
     assert.ok(properties.iconSizes.includes("48x48"), properties.iconSizes.join(" "));
+
+    // "Copiar PDF para compartir" from the keyboard (the reader's tab order:
+    // file chooser, ✕, the tools summary and its six links, "Exportar solo la
+    // tabla", "Imprimir", then this button), then closed: the installed keeper
+    // goes on offering the copy, as no clipboard manager runs here.
+    await pressKeys(windowId, "Tab", "Tab", "Tab", "Return", ...Array(9).fill("Tab"), "Return");
+    const uriList = await waitForClipboard("text/uri-list");
     await closeByWindowManager(windowId);
     for (const end = Date.now() + 15000; processAlive(Number(pid)) && Date.now() < end; ) await sleep(100);
     assert.equal(processAlive(Number(pid)), false);
+    const keepers = processesRunning("/usr/bin/folvento-portapapeles");
+    t.after(() => keepers.filter(processAlive).forEach((keeper) => process.kill(keeper, "SIGKILL")));
+    assert.equal(keepers.length, 1, "the installed keeper offers the copy");
+    assert.equal(await readClipboard("text/uri-list"), uriList);
+    assert.deepEqual(readFileSync(fileURLToPath(uriList.trim())), readFileSync(pdf));
+    // Another program's copy ends it, before its file goes with the package.
+    const other = execFile("xclip", ["-selection", "clipboard", "-i", "-loops", "1"]);
+    other.stdin.end("otra cosa");
+    for (const end = Date.now() + 10000; keepers.some(processAlive) && Date.now() < end; ) await sleep(100);
+    assert.equal(keepers.some(processAlive), false);
 
     // The packaged entry already offers it: a per-user one would list it twice.
     const registration = startProgram(["--registrar"], { executablePath: "/usr/bin/FolventoPDF" });
