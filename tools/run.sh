@@ -6,7 +6,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FOLVENTO_BUILD_DIR:-$root/build}"
 bash "$root/tools/setup.sh"
-bash "$root/tools/build.sh" >/dev/null
+echo "run: building Folvento PDF in $build (a first build takes a minute or two)"
+# Make's own lines show the progress; the "Built target" lines of the parts
+# that needed nothing would only bury it. Diagnostics pass unchanged.
+bash "$root/tools/build.sh" |
+  { grep --line-buffered -v -e '^\[ *[0-9]*%\] Built target' -e '^Consolidate compiler generated' -e '^Scanning dependencies' || true; }
+echo "run: built $build/bin/FolventoPDF"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$build/bin/FolventoPDF" "$@"
 fi

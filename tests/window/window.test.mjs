@@ -1,10 +1,11 @@
 // The real viewer window (GTK + WebKitGTK) on the test display.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { promisify } from "node:util";
 
 import { PDFDocument, StandardFonts, rgb } from "pdf-lib";
 import {
@@ -235,4 +236,26 @@ describe("a save the download folder cannot take", () => {
       await expectCleanExit(viewer);
     });
   }
+});
+
+// What a person sees on a fresh clone, on a machine without a screen: the
+// build's own progress while it builds, then where the screenshot went.
+test("tools/run.sh shows the build's progress, then runs the viewer and says where its screenshot is", async (t) => {
+  const build = mkdtempSync(join(tmpdir(), "folvento-run-build-"));
+  t.after(() => rmSync(build, { recursive: true, force: true }));
+  const root = new URL("../..", import.meta.url).pathname;
+  const { stdout } = await promisify(execFile)("bash", [join(root, "tools", "run.sh")], {
+    env: { ...process.env, FOLVENTO_BUILD_DIR: build, DISPLAY: "", WAYLAND_DISPLAY: "" },
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  const lines = stdout.split("\n");
+  const at = (pattern) => lines.findIndex((line) => pattern.test(line));
+  const building = at(/^\[ *\d+%\] Building CXX object /);
+  const linked = at(/^\[ *\d+%\] Linking CXX executable \S*bin\/FolventoPDF$/);
+  const done = at(/^run: the viewer ran and closed; screenshot of its window: /);
+  assert.ok(building >= 0 && linked > building && done > linked, stdout);
+  assert.equal(at(/Built target/), -1, "only the parts being built are listed");
+  const screenshot = lines[done].split(": ").at(-1);
+  assert.equal(screenshot, join(build, "screenshot.png"));
+  assert.deepEqual([...readFileSync(screenshot).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
 });
