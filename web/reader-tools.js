@@ -6,8 +6,8 @@
 import { officeFile, rowsOf } from "./convert.js";
 import { drawPage } from "./comun/pdf-engine.js";
 import { transfer } from "./device.js";
-import { recognizePicture, untilAborted } from "./lector/ocr-run.js";
-import { recognizeWords } from "./lector/ocr-words.js";
+import { recognizePicture, untilAborted } from "./comun/ocr-run.js";
+import { recognizeWords } from "./comun/ocr-words.js";
 import { writeInvisibleWords } from "./comun/invisible-text.js";
 import { loadPdf } from "./comun/pdf-loading.js";
 import { library } from "./comun/classic-libraries.js";

@@ -30,7 +30,7 @@ export async function readerOcrTool(browser, server, pdfFile) {
 export async function pageRecognition(page, pictureBase64, core = null) {
   return page.evaluate(
     async ({ base64, core }) => {
-      const { recognizePicture } = await import("./lector/ocr-run.js");
+      const { recognizePicture } = await import("./comun/ocr-run.js");
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
       const canvas = document.createElement("canvas");

@@ -82,7 +82,7 @@ export async function ocrRows(folder, { rounds }) {
     await page.goto(server.url);
     await page.waitForFunction(() => typeof window.Tesseract?.createWorker === "function");
     const chosenCore = await page.evaluate(async () => {
-      const { coreFile, hasWasmSimd } = await import("./lector/ocr-run.js");
+      const { coreFile, hasWasmSimd } = await import("./comun/ocr-run.js");
       return coreFile(hasWasmSimd());
     });
     const steps = {

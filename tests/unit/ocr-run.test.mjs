@@ -1,4 +1,4 @@
-// One OCR recognition (web/lector/ocr-run.js) against a stand-in engine whose steps
+// One OCR recognition (web/comun/ocr-run.js) against a stand-in engine whose steps
 // the tests settle by hand: the options, the progress texts, both time
 // limits, engine failures at any stage, and the worker's end in every case.
 import assert from "node:assert/strict";
@@ -11,7 +11,7 @@ import {
   hasWasmSimd,
   recognizePicture,
   untilAborted,
-} from "../../web/lector/ocr-run.js";
+} from "../../web/comun/ocr-run.js";
 
 const ENGINE_FAILED = "El motor OCR no pudo leer esta página. Puedes volver a intentarlo.";
 const START_TOO_LONG = "El OCR tardó demasiado en iniciarse. Los demás controles ya están disponibles.";

@@ -10,6 +10,7 @@ import path from "node:path";
 import { promisify } from "node:util";
 import { describe, test } from "node:test";
 
+import { OCR_LINES, writeOcrPicture } from "../fixtures/make-reader-tools-fixtures.mjs";
 import { makeFotosFixtures } from "../fixtures/make-fotos-fixtures.mjs";
 import { streamData, pdfObjects } from "../lib/pdf-objects.mjs";
 import { pageSession } from "../lib/page-session.mjs";
@@ -235,6 +236,30 @@ describe("photos to an A4 PDF", () => {
     assert.equal(await tool.statusReads("photoStatus", "PDF preparado"), "PDF preparado. 2 páginas A4.");
     assert.ok(near(await pixelAt(file, 1, 0.5, 0.5), [32, 160, 64]), "the drawing");
     assert.ok(near(await pixelAt(file, 2, 0.5, 0.5), [32, 80, 192]), "the photo");
+    await tool.close();
+  });
+
+  test("with the box ticked, a photo of a page turned upright gives a PDF whose words pdftotext finds", { timeout: 180000 }, async () => {
+    const page = path.join(work, "texto.png");
+    await writeOcrPicture(page, OCR_LINES);
+    // Photographed sideways: turned back by one press of the turn button.
+    const sideways = path.join(work, "de-lado.png");
+    await run("convert-im6", [page, "-rotate", "-90", sideways]);
+    const tool = await openTool();
+    await tool.page.setInputFiles("#photos", [sideways]);
+    await tool.statusReads("photoStatus", "1 fotos listas.");
+    await tool.page.getByRole("button", { name: /^Girar/ }).first().click();
+    await tool.page.check("#searchable");
+    const downloaded = tool.page.waitForEvent("download", { timeout: 150000 });
+    await tool.page.click("#savePdf");
+    const file = await saved(await downloaded);
+    const { stdout } = await run("pdftotext", [file, "-"]);
+    const words = (text) => text.split(/[\s¿?¡!.,;:]+/).filter(Boolean);
+    const seen = new Set(words(stdout));
+    const expected = words(OCR_LINES.join(" "));
+    const share = expected.filter((word) => seen.has(word)).length / expected.length;
+    assert.ok(share >= 0.9, `only ${Math.round(share * 100)} % of the words found:\n${stdout}`);
+    assert.equal((await pdfImageList(file)).length, 1);
     await tool.close();
   });
 

@@ -16,6 +16,8 @@ import { after, before, describe, test } from "node:test";
 import { PDFDocument } from "pdf-lib";
 
 import { launchBrowser } from "../lib/browser.mjs";
+import { OCR_LINES } from "../fixtures/make-reader-tools-fixtures.mjs";
+import { writeTextPhoto } from "../fixtures/scan/text-photo.mjs";
 import { startServer } from "../lib/serve.mjs";
 
 const run = promisify(execFile);
@@ -678,6 +680,28 @@ describe("leaving the page", () => {
     await page.evaluate(() => window.__releaseShare());
     await outputReads(page, TEXT.shared);
     assert.equal(await leavingAsks(page), false, "the PDF is on the clipboard");
+  });
+
+  test("with the box ticked, the saved PDF's text can be found: one image a page, its words invisibly over it", { timeout: 180000 }, async (t) => {
+    const photo = path.join(work, "pagina-torcida.jpg");
+    await writeTextPhoto(path.join(work, "pagina.png"), photo, OCR_LINES);
+    const page = await openScanner(t);
+    await choose(page, [{ name: "pagina.jpg", mimeType: "image/jpeg", buffer: await readFile(photo) }]);
+    assert.equal(await page.isChecked("#searchable"), false, "off at start");
+    await page.check("#searchable");
+    const downloaded = page.waitForEvent("download", { timeout: 150000 });
+    await press(page, "save");
+    await page.waitForFunction(() => /Reconociendo texto: hoja 1 de 1…/.test(document.getElementById("output-status").textContent), null, { timeout: 60000 });
+    const file = path.join(work, "buscable.pdf");
+    await (await downloaded).saveAs(file);
+    const { stdout } = await run("pdftotext", [file, "-"]);
+    const words = (text) => text.split(/[\s¿?¡!.,;:]+/).filter(Boolean);
+    const seen = new Set(words(stdout));
+    const expected = words(OCR_LINES.join(" "));
+    const share = expected.filter((word) => seen.has(word)).length / expected.length;
+    assert.ok(share >= 0.85, `only ${Math.round(share * 100)} % of the words found:\n${stdout}`);
+    const { stdout: images } = await run("pdfimages", ["-list", file]);
+    assert.equal(images.trim().split("\n").length - 2, 1, "one image");
   });
 
   test("a change after saving asks again; no sheets left, nothing to lose", async (t) => {

@@ -53,13 +53,14 @@ const el = {
   photos: byId("photos"),
   status: byId("status"),
   name: byId("name"),
+  searchable: byId("searchable"),
   actions: { save: byId("save"), share: byId("share"), print: byId("print") },
   // Where the outcome of the three actions shows, beside their buttons.
   outputStatus: byId("output-status"),
 };
 // Disabled while photos are added or the PDF is built (the sheet list locks
 // its own controls).
-const LOCKED = [el.camera.open, el.photos, el.name, ...Object.values(el.actions)];
+const LOCKED = [el.camera.open, el.photos, el.name, el.searchable, ...Object.values(el.actions)];
 
 let busy = false;
 const isBusy = () => busy;
@@ -135,7 +136,10 @@ async function finish(action) {
   setBusy(true);
   const built = revision;
   try {
-    const pdf = await buildPdf(sheetList.all(), (index, count) => reportOutput(preparingText(index, count)));
+    const pdf = await buildPdf(sheetList.all(), (index, count) => reportOutput(preparingText(index, count)), {
+      searchable: el.searchable.checked,
+      onProgress: reportOutput,
+    });
     await transfer(pdf, { action, name: fileName(el.name.value), statusLine: el.outputStatus });
     // A printed PDF is not kept anywhere.
     if (action !== "print") keptRevision = built;

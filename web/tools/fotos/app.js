@@ -12,7 +12,7 @@ function findControls() {
   const group = (...ids) => Object.fromEntries(ids.map((id) => [id, byId(id)]));
   return {
     panels: group("toPdf", "toPhotos", "photoPanel", "pdfPanel"),
-    photos: group("photos", "photoList", "pdfName", "savePdf", "photoStatus"),
+    photos: group("photos", "photoList", "pdfName", "searchable", "savePdf", "photoStatus"),
     pdf: group(
       "pdfFile",
       "pdfOptions",

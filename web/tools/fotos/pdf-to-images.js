@@ -23,7 +23,6 @@ const TEXT = {
 const EXPORT_LONG_SIDE = 2000;
 const PREVIEW_LONG_SIDE = 720;
 const IMAGE_FALLBACK = "Paginas";
-const JSZIP_URL = new URL("./jszip.min.js", import.meta.url).href;
 
 // The engine loads with the first PDF, not with the page.
 let engine = null;
@@ -135,7 +134,7 @@ async function exportPages(canvas) {
   const format = ui.format.value === "png" ? "png" : "jpg";
   const type = format === "jpg" ? "image/jpeg" : "image/png";
   const base = fileBase(ui.imageName.value, IMAGE_FALLBACK);
-  const archive = numbers.length > 1 ? new (await library("JSZip", JSZIP_URL))() : null;
+  const archive = numbers.length > 1 ? new (await library("JSZip"))() : null;
   for (const [index, number] of numbers.entries()) {
     ui.pdfStatus.textContent = TEXT.converting(index + 1, numbers.length);
     // Torn down meanwhile: nothing is left to save into.

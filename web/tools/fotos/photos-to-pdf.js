@@ -3,6 +3,7 @@
 // or the PDF is built, the list and its buttons are off.
 
 import { keepingFocus } from "../../comun/keep-focus.js";
+import { writeSearchableText } from "../../comun/searchable-pictures.js";
 import { A4, fileBase, photoCanvas, placeOnA4 } from "./pdf-utils.js";
 import { refusalText } from "../../comun/photo-check.js";
 import { readPhoto } from "../../comun/photo-reading.js";
@@ -15,11 +16,11 @@ const TEXT = {
   up: "Subir",
   down: "Bajar",
   turn: "Girar",
+  recognizing: (number, count) => `Reconociendo texto: foto ${number} de ${count}…`,
   remove: "Quitar",
 };
 
 const PDF_FALLBACK = "Mis_fotos";
-const PDF_LIB_URL = new URL("../../vendor/pdf-lib.min.js", import.meta.url).href;
 
 // Each { url, image, angle, name }, in the order of the PDF's pages.
 const photos = [];
@@ -128,9 +129,8 @@ async function addPhotos() {
   ui.photoStatus.textContent = TEXT.photosReady(photos.length) + (refusals.length > 0 ? ` ${refusalText(refusals)}` : "");
 }
 
-// Draws a photo, turned clockwise by its angle, on a white canvas, and
-// encodes it as JPEG.
-async function photoJpeg(entry, canvas) {
+// Draws a photo, turned clockwise by its angle, on a white canvas.
+function drawPhoto(entry, canvas) {
   const { drawn, canvas: size } = photoCanvas(entry.image.naturalWidth, entry.image.naturalHeight, entry.angle);
   // Setting the size also clears the canvas and its drawing state.
   canvas.width = size.width;
@@ -142,22 +142,36 @@ async function photoJpeg(entry, canvas) {
   context.translate(canvas.width / 2, canvas.height / 2);
   context.rotate((entry.angle * Math.PI) / 180);
   context.drawImage(entry.image, -drawn.width / 2, -drawn.height / 2, drawn.width, drawn.height);
-  return canvasBlob(canvas, "image/jpeg");
+  return canvas;
 }
+
+const photoJpeg = (entry, canvas) => canvasBlob(drawPhoto(entry, canvas), "image/jpeg");
 
 // Draws each photo on `canvas` in turn, lays the PDF out and hands it over.
 async function buildPdf(canvas) {
-  const { PDFDocument } = await library("PDFLib", PDF_LIB_URL);
+  const { PDFDocument } = await library("PDFLib");
   const output = await PDFDocument.create();
   // The list may not change while the flag is up, but a copy says so plainly.
   const entries = photos.slice();
   const built = revision;
+  const placed = [];
   for (const entry of entries) {
     const jpeg = await photoJpeg(entry, canvas);
     const image = await output.embedJpg(new Uint8Array(await jpeg.arrayBuffer()));
-    output.addPage([A4.width, A4.height]).drawImage(image, placeOnA4(image.width, image.height));
+    const box = placeOnA4(image.width, image.height);
+    const page = output.addPage([A4.width, A4.height]);
+    page.drawImage(image, box);
+    placed.push({ page, box });
   }
   releaseCanvas(canvas);
+  if (ui.searchable?.checked) {
+    // Each photo drawn again, turned as on its page, for the engine to read.
+    await writeSearchableText(output, entries.length, {
+      picture: (index) => drawPhoto(entries[index], document.createElement("canvas")),
+      placeOf: (index) => placed[index],
+      report: (index, count) => (ui.photoStatus.textContent = TEXT.recognizing(index + 1, count)),
+    });
+  }
   const bytes = await output.save();
   const name = `${fileBase(ui.pdfName.value, PDF_FALLBACK)}.pdf`;
   await download(new Blob([bytes], { type: "application/pdf" }), name, ui.photoStatus);

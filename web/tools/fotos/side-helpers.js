@@ -2,6 +2,7 @@
 // a job on a work canvas of its own, encoding that canvas, wording a failure,
 // and handing a file over.
 
+import { library as classicLibrary } from "../../comun/classic-libraries.js";
 import { transfer } from "../../device.js";
 
 const TEXT = {
@@ -14,30 +15,14 @@ const QUALITY = 0.92;
 
 const messageOf = (error) => (error instanceof Error ? error.message : String(error ?? ""));
 
-// Loads a classic script that publishes a global; a failed load leaves no
-// element behind, so a later press tries again.
-function loadScript(url) {
-  return new Promise((resolve, reject) => {
-    const script = document.createElement("script");
-    script.src = url;
-    script.addEventListener("load", () => resolve(), { once: true });
-    script.addEventListener(
-      "error",
-      () => {
-        script.remove();
-        reject(new Error(TEXT.noLibrary));
-      },
-      { once: true },
-    );
-    document.head.append(script);
-  });
-}
-
-// The global `name` published by the script at `url`, loaded the first time.
-async function library(name, url) {
-  if (!window[name]) await loadScript(url);
-  if (!window[name]) throw new Error(TEXT.noLibrary);
-  return window[name];
+// The global `name` (PDFLib, JSZip), loaded the first time; a failed load is
+// tried again at the next press.
+async function library(name) {
+  try {
+    return await classicLibrary(name);
+  } catch {
+    throw new Error(TEXT.noLibrary);
+  }
 }
 
 function canvasBlob(canvas, type) {
