@@ -116,6 +116,34 @@ const DAMAGED_PHOTOS_SCRIPT = `(async () => {
   kwaTestReport(status.textContent);
 })().catch((error) => kwaTestReport(String(error)));`;
 
+// Run in every page: from the reader to the scanner, where it hands the
+// photo input a photo of a printed page (drawn in the page), ticks the
+// searchable box, saves, and reports the outcome line.
+const SEARCHABLE_SCRIPT = `(async () => {
+  const until = async (find) => { for (;;) { const found = find(); if (found) return found; await new Promise((r) => setTimeout(r, 100)); } };
+  if (!location.pathname.includes("/tools/")) { location.href = "tools/escaner/"; return; }
+  const canvas = document.createElement("canvas");
+  [canvas.width, canvas.height] = [1800, 2400];
+  const context = canvas.getContext("2d");
+  context.fillStyle = "#2e2a26"; context.fillRect(0, 0, 1800, 2400);
+  context.fillStyle = "#f4f2ec"; context.fillRect(150, 150, 1500, 2100);
+  context.fillStyle = "#111"; context.font = "38px DejaVu Sans, sans-serif";
+  ${JSON.stringify(["El informe anual del ayuntamiento", "recoge las obras de la calle Mayor", "y el presupuesto del año próximo."])}
+    .forEach((line, at) => context.fillText(line, 230, 330 + at * 70));
+  const jpeg = await new Promise((r) => canvas.toBlob(r, "image/jpeg", 0.92));
+  const choice = new DataTransfer();
+  choice.items.add(new File([jpeg], "informe.jpg", { type: "image/jpeg" }));
+  const input = document.getElementById("photos");
+  input.files = choice.files;
+  input.dispatchEvent(new Event("change"));
+  await until(() => document.getElementById("status").textContent.includes("añadidas"));
+  document.getElementById("searchable").checked = true;
+  document.getElementById("save").click();
+  const line = document.getElementById("output-status");
+  await until(() => /Guardado en|No se/.test(line.textContent));
+  kwaTestReport(line.textContent);
+})().catch((error) => kwaTestReport(String(error)));`;
+
 // The window's own question before leaving unsaved work, where the host asks
 // it in a window of its own; otherwise the browser view asks inside the page.
 const LEAVE_QUESTION_TITLE = "Folvento PDF · Salir";
@@ -224,6 +252,22 @@ describe("scanning in the real window", () => {
     const stayed = await readWindowText(windowId);
     assert.doesNotMatch(stayed, LEAVE_QUESTION_TEXT);
     assert.match(stayed, captured);
+    await closeAndWait(viewer, windowId);
+  });
+
+  test("a scan saved with searchable text lands in the download folder with its words findable", { timeout: 180000 }, async (t) => {
+    const viewer = startProgram([], { executable: "FolventoPDF-test", env: { FOLVENTO_TEST_PAGE_SCRIPT: SEARCHABLE_SCRIPT } });
+    t.after(viewer.cleanup);
+    const windowId = await waitForWindow(viewer.child.pid);
+    const end = Date.now() + 150000;
+    const reports = () => viewer.output().stdout.split("\n").filter((line) => line.startsWith("report ")).map((line) => JSON.parse(line.slice(7)));
+    while (reports().length === 0 && Date.now() < end) await sleep(200);
+    const [outcome] = reports();
+    assert.match(outcome ?? "", /Guardado en .*Documento escaneado\.pdf/);
+    const file = join(viewer.home, "Downloads", "Documento escaneado.pdf");
+    const { stdout } = await run("pdftotext", [file, "-"]);
+    assert.match(stdout, /informe anual del ayuntamiento/);
+    assert.match(stdout, /presupuesto/);
     await closeAndWait(viewer, windowId);
   });
 
