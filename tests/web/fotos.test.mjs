@@ -378,7 +378,8 @@ describe("PDF pages to images", () => {
     });
 
     await page.setInputFiles("#pdfFile", fixtures["notas.png"]);
-    assert.match(await tool.statusReads("pdfStatus", "No se pudo abrir"), /^No se pudo abrir el PDF\. \S/);
+    // Spanish through and through: not the engine's "Invalid PDF structure."
+    assert.equal(await tool.statusReads("pdfStatus", "No se pudo abrir"), "No se pudo abrir el PDF. Comprueba que es un PDF sin daños.");
     assert.equal(await page.locator("#pdfOptions").isHidden(), true);
 
     await page.setInputFiles("#pdfFile", fixtures["protegido.pdf"]);

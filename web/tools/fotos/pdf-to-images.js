@@ -6,14 +6,15 @@
 import { keepingFocus } from "../../comun/keep-focus.js";
 import { openingFailureKind } from "../../comun/opening-failures.js";
 import { fileBase, imageFileName, selectedPages } from "./pdf-utils.js";
-import { canvasBlob, download, library, messageOf, releaseCanvas, withWorkCanvas } from "./side-helpers.js";
+import { canvasBlob, download, library, releaseCanvas, withWorkCanvas } from "./side-helpers.js";
 import { zipBlob } from "./zip-blob.js";
 
 const TEXT = {
   opening: "Abriendo el PDF…",
   password: "Este PDF tiene contraseña. Abre una copia desbloqueada.",
-  openFailed: (message) => `No se pudo abrir el PDF. ${message}`,
-  pageFailed: (message) => `No se pudo mostrar la página. ${message}`,
+  // The engine's own words are English: the page says what the person can do.
+  openFailed: "No se pudo abrir el PDF. Comprueba que es un PDF sin daños.",
+  pageFailed: "No se pudo mostrar la página. Prueba con otra página o con otro PDF.",
   pageOf: (page, count) => `${page} de ${count}`,
   converting: (index, count) => `Convirtiendo ${index} de ${count}…`,
   imageReady: "Imagen preparada.",
@@ -63,7 +64,7 @@ async function drawPreview() {
     if ((await renderPage(page, ui.preview, PREVIEW_LONG_SIDE)) === null) return;
     ui.pdfStatus.textContent = "";
   } catch (error) {
-    ui.pdfStatus.textContent = TEXT.pageFailed(messageOf(error));
+    ui.pdfStatus.textContent = TEXT.pageFailed;
   }
 }
 
@@ -120,7 +121,7 @@ async function openPdf() {
     await drawPreview();
   } catch (error) {
     await closeDocument();
-    ui.pdfStatus.textContent = openingFailureKind(error) === "password" ? TEXT.password : TEXT.openFailed(messageOf(error));
+    ui.pdfStatus.textContent = openingFailureKind(error) === "password" ? TEXT.password : TEXT.openFailed;
   } finally {
     previewing = false;
     pdfControls();
