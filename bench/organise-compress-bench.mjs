@@ -8,8 +8,10 @@
 // printed. Then "Conservar texto" at "Equilibrada" on an OCR'd scan (photos
 // under invisible text), a manual with photo pages and a 311-page text
 // manual, beside Ghostscript /ebook and qpdf's lossless rewrite: size, SSIM,
-// words left (pdftotext) and links left (PDF.js). Then the page organiser on a 300-page PDF: time to a usable list,
-// to all thumbnails, and how soon a move pressed while they are drawn answers.
+// words left (pdftotext) and links left (PDF.js). Then the page organiser on
+// a 300-page PDF: time to a usable list, to the thumbnails in view, and how
+// soon a move pressed while they are drawn answers
+// (bench/organiser-scale-bench.mjs takes 2,415 and 10,000 pages).
 // Prints figures only.
 //
 //   node bench/organise-compress-bench.mjs [runs]      (default 2 runs each)
@@ -140,8 +142,10 @@ async function organiserFigures(browser, server, file) {
   await page.waitForFunction(() => document.querySelector("#pages > li strong").textContent === "1. Página original 2");
   const answered = performance.now() - pressed;
   const drawnBefore = await page.evaluate(() => window.__said.filter((text) => text.startsWith("Preparando miniatura")).length);
+  // Thumbnails are drawn for the cards in view: the first screen is done
+  // when the count line follows the progress lines.
   await page.waitForFunction(
-    (count) => [...document.querySelectorAll("#pages canvas")].filter((canvas) => canvas.width > 0).length === count,
+    (count) => window.__said.at(-1) === `${count} páginas en el PDF de salida.` && window.__said.some((text) => text.startsWith("Preparando miniatura")),
     ORGANISER_PAGE_COUNT,
     { timeout: 300000, polling: 100 },
   );
@@ -253,7 +257,7 @@ try {
   for (let round = 1; round <= runs; round += 1) organiser.push(await organiserFigures(browser, server, long));
   console.log(`Page organiser on a ${ORGANISER_PAGE_COUNT}-page PDF, ${runs} runs, medians`);
   console.log(`  list usable after:        ${seconds(median(organiser.map((r) => r.listed)))}`);
-  console.log(`  all thumbnails after:     ${seconds(median(organiser.map((r) => r.drawn)))}`);
+  console.log(`  thumbnails in view after: ${seconds(median(organiser.map((r) => r.drawn)))}`);
   console.log(
     `  a move during drawing:    answered in ${median(organiser.map((r) => r.answered)).toFixed(0)} ms, with ${median(organiser.map((r) => r.drawnBefore))} thumbnails started`,
   );

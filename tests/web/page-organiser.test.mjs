@@ -174,8 +174,9 @@ describe("the page list", () => {
 
     await press(page, "Adelantar página 20"); // source page 1 to position 19
     await press(page, "Borrar página 4"); // source page 5
-    assert.equal(await focused(page), "Borrar página 4", "the focus stays on the place of the removed page");
-    await page.keyboard.press("Enter"); // source page 6
+    // The place of the removed page, on a button that removes nothing.
+    assert.equal(await focused(page), "Adelantar página 4");
+    await press(page, "Borrar página 4"); // source page 6
     assert.equal(await tool.status(), TEXT.pageCount(18));
 
     const copy = await runJob(tool, work);

@@ -192,7 +192,9 @@ function pressCardButton(entry, kind, symbol) {
   ).then(() => {
     if (focusAt === null) return;
     const card = session.pages.cardAt(focusAt);
-    if (card) cardButton(card, symbol)?.focus();
+    // After a removal the focus never lands on the next card's ✕: a second
+    // Enter would remove another page.
+    if (card) cardButton(card, kind === "remove" ? "↑" : symbol)?.focus();
   });
 }
 
