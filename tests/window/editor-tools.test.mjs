@@ -73,13 +73,13 @@ async function closeWindow(viewer, windowId) {
 
 describe("the tool pages in the real window", () => {
   test("Comprimir PDF stores the copy in ~/Downloads and says so after its size report", async (t) => {
-    // quality, limit, run
-    const { viewer, windowId, event } = await useTool(t, "comprimir-pdf", fixtures.escaneo, ["Tab", "Tab", "Tab", "Return"], /Peso original/);
+    // mode, quality, limit, run
+    const { viewer, windowId, event } = await useTool(t, "comprimir-pdf", fixtures.escaneo, ["Tab", "Tab", "Tab", "Tab", "Return"], /Peso original/);
     const saved = join(viewer.home, "Downloads", "escaneo-comprimido.pdf");
     assert.deepEqual(event.detail, { name: "escaneo-comprimido.pdf", path: saved });
     assert.deepEqual(readdirSync(join(viewer.home, "Downloads")), ["escaneo-comprimido.pdf"]);
     assert.equal((await pageBoxes(saved)).length, 3);
-    const saidBoth = /KB.*Guardado en/;
+    const saidBoth = /[KM]B.*Guardado en/;
     assert.match(await waitForWindowText(windowId, saidBoth), saidBoth);
     await closeWindow(viewer, windowId);
   });

@@ -1,20 +1,8 @@
 #include "platform/linux/bridge_script.h"
 
-#include <glib.h>
-
 #include "core/json_text.h"
 
 namespace folvento::platform::linux_gtk {
-
-bool isBindableName(std::string_view name) {
-    if (name.empty()) return false;
-    const auto isStart = [](char c) { return g_ascii_isalpha(c) || c == '_' || c == '$'; };
-    if (!isStart(name.front())) return false;
-    for (char c : name) {
-        if (!isStart(c) && !g_ascii_isdigit(c)) return false;
-    }
-    return true;
-}
 
 std::string bridgeScript(const std::vector<std::string>& names) {
     std::string list;
@@ -44,11 +32,6 @@ std::string bridgeScript(const std::vector<std::string>& names) {
   }
 })();
 )JS";
-}
-
-std::string pageEventScript(std::string_view eventName, std::string_view detailJson) {
-    return "window.dispatchEvent(new CustomEvent(" + jsonString(eventName) +
-           ", { detail: JSON.parse(" + jsonString(detailJson) + ") }));";
 }
 
 }  // namespace folvento::platform::linux_gtk

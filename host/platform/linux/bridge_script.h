@@ -1,14 +1,13 @@
 #pragma once
 // Script text that the window hands to the page: the injected definitions of
-// the bound host functions, and the dispatch of host events.
+// the bound host functions over WebKit's message handlers. Which names may be
+// bound, and the host events' script, are every backend's (bridge_rules.h).
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace folvento::platform::linux_gtk {
+#include "platform/bridge_rules.h"
 
-// True for names that can be defined as globals by the bridge script.
-bool isBindableName(std::string_view name);
+namespace folvento::platform::linux_gtk {
 
 // Runs at document start in the top frame: defines every name as a global
 // function that posts its arguments, as an array, to the message handler of
@@ -16,7 +15,6 @@ bool isBindableName(std::string_view name);
 // Free of eval, so the page's content-security policy lets it run.
 std::string bridgeScript(const std::vector<std::string>& names);
 
-// Dispatches CustomEvent `eventName` on window with JSON.parse(detailJson) as detail.
-std::string pageEventScript(std::string_view eventName, std::string_view detailJson);
+using platform::pageEventScript;
 
 }  // namespace folvento::platform::linux_gtk

@@ -1,12 +1,14 @@
 #pragma once
 // Page-callable host functions: one script-message handler with reply per
-// name, and one user script that turns them into global functions.
+// name, and one user script that turns them into global functions. The rules
+// of a bind and of a call are HostBindings'; this only moves WebKit's messages.
 #include <webkit2/webkit2.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/bridge_rules.h"
 #include "platform/browser_window.h"
 
 namespace folvento::platform::linux_gtk {
@@ -24,16 +26,15 @@ public:
     void installScript();
 
 private:
-    struct Binding;
+    struct Handler;
     static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
-                              gpointer bindingPointer);
-    void answer(const Binding& binding, JSCValue* value, WebKitScriptMessageReply* reply) const;
+                              gpointer handlerPointer);
+    void answer(const Handler& handler, JSCValue* value, WebKitScriptMessageReply* reply) const;
 
     WebKitWebView* view_;
     WebKitUserContentManager* manager_;
-    std::string allowedOrigin_;
-    std::vector<std::unique_ptr<Binding>> bindings_;
-    bool scriptInstalled_ = false;
+    HostBindings bindings_;
+    std::vector<std::unique_ptr<Handler>> handlers_;
 };
 
 }  // namespace folvento::platform::linux_gtk
