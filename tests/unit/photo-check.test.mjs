@@ -94,6 +94,8 @@ describe("the photos left out, by name and reason", () => {
     ],
     // A camera frame or a blob without a name.
     [named("overLimit", ""), "«Foto sin nombre» no se añadió: ya hay 15 páginas, el máximo."],
+    // A right-to-left override would show the name as another extension.
+    [named("notImage", "factura\u202Egpj.exe"), "«factura-gpj.exe» no es una imagen y no se añadió."],
   ];
   for (const [refusals, sentence] of cases) test(sentence, () => assert.equal(refusalText(refusals), sentence));
 });

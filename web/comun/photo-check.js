@@ -6,6 +6,8 @@
 // in the browsers: they show the part that arrived, or nothing, and the page
 // would take it as a grey or white photo. Its file structure says it is cut.
 
+import { withoutHiddenMarks } from "./file-names.js";
+
 const TEXT = {
   // [one name, several names]: each sentence follows the names.
   damaged: [" está dañada y no se añadió.", " están dañadas y no se añadieron."],
@@ -108,7 +110,8 @@ function isWhole(bytes, kind = imageKind(bytes)) {
 
 // The names of `names` in one run: «a», «b» y «c», or «a», «b», «c» y 2 más.
 function nameList(names) {
-  const quoted = names.map((name) => `«${name || TEXT.unnamed}»`);
+  // No name keeps a mark that would show it as another.
+  const quoted = names.map((name) => `«${name ? withoutHiddenMarks(name) : TEXT.unnamed}»`);
   if (quoted.length > NAMES_SHOWN) return `${quoted.slice(0, NAMES_SHOWN).join(", ")}${TEXT.and}${TEXT.more(quoted.length - NAMES_SHOWN)}`;
   if (quoted.length === 1) return quoted[0];
   return `${quoted.slice(0, -1).join(", ")}${TEXT.and}${quoted.at(-1)}`;

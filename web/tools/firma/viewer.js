@@ -1,6 +1,7 @@
 // The document being edited: the chosen file opened with PDF.js, one page of
 // it shown at a time, turned with its buttons, and drawn below the overlay.
 
+import { withoutHiddenMarks } from "../../comun/file-names.js";
 import { keepingFocus } from "../../comun/keep-focus.js";
 import { cancelDrawing, drawPage, openDocument, openingFailureKind } from "../../comun/pdf-engine.js";
 
@@ -9,7 +10,7 @@ const TEXT = {
   tooLarge: "Este editor admite PDF de hasta 40 MB.",
   empty: "El archivo está vacío.",
   password: "Este PDF tiene contraseña. Usa una copia desbloqueada.",
-  damaged: (name) => `No se pudo abrir «${name}». Comprueba que es un PDF sin daños.`,
+  damaged: (name) => `No se pudo abrir «${withoutHiddenMarks(name)}». Comprueba que es un PDF sin daños.`,
   opened: (name, count) => `${name} · ${count}${count === 1 ? " página" : " páginas"}`,
   pageOf: (number, count) => `Página ${number} de ${count}`,
   total: (count) => `de ${count}`,

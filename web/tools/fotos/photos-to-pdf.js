@@ -72,7 +72,9 @@ function renderPhotos() {
     thumbnail.style.transform = `rotate(${entry.angle}deg)`;
     const body = document.createElement("div");
     const caption = document.createElement("strong");
-    caption.textContent = `${index + 1}. ${entry.name}`;
+    const name = document.createElement("bdi");
+    name.textContent = entry.name;
+    caption.replaceChildren(`${index + 1}. `, name);
     const buttons = document.createElement("div");
     buttons.className = "photo-actions";
     buttons.append(
