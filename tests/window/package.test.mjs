@@ -202,6 +202,8 @@ describe("the Debian package", { skip: asRoot === null && "needs root or passwor
     other.stdin.end("otra cosa");
     for (const end = Date.now() + 10000; keepers.some(processAlive) && Date.now() < end; ) await sleep(100);
     assert.equal(keepers.some(processAlive), false);
+    // Pasted once, which also ends xclip's one round of offering it.
+    assert.equal(await readClipboard("UTF8_STRING"), "otra cosa");
 
     // The packaged entry already offers it: a per-user one would list it twice.
     const registration = startProgram(["--registrar"], { executablePath: "/usr/bin/FolventoPDF" });
