@@ -115,8 +115,9 @@ test("a photo picked in the file dialog becomes Mis_fotos.pdf in ~/Downloads", a
   await waitForDialog(windowId);
   await typeIntoDialog(["key", "ctrl+l"], ["type", photoPath], ["key", "Return"]);
   await waitForText(windowId, /1 fotos listas/);
-  // Past "Girar" and "Quitar" of the one photo and the name field to the button.
-  await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "Return");
+  // Past "Girar" and "Quitar" of the one photo, the name field and the
+  // searchable box to the button.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "Tab", "Return");
 
   const [event] = await waitForPageEvents(viewer, "folvento-descarga", 1);
   const saved = join(viewer.home, "Downloads", "Mis_fotos.pdf");

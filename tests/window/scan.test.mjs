@@ -47,8 +47,8 @@ const TO_CAMERA = ["Tab", "Tab"];
 const TO_PHOTOS = ["Tab", "Tab", "Tab"];
 // From the photo input with one sheet: the mode, three sheet buttons, the
 // four corners, the view switch, "Eliminar página" (up and down are
-// disabled), "Página 1", the name field, "Guardar PDF".
-const PHOTOS_TO_SAVE = Array(13).fill("Tab");
+// disabled), "Página 1", the name field, the searchable box, "Guardar PDF".
+const PHOTOS_TO_SAVE = Array(14).fill("Tab");
 
 async function openScanner(t) {
   const viewer = startProgram([], { executable: "FolventoPDF-test" });

@@ -197,9 +197,10 @@ describe("sharing, saving and printing from the real window", () => {
 
     assert.deepEqual(event.detail, {
       name: EXPORT_NAME,
-      error: `${join(home, "Downloads")}: Not a directory`,
+      error: `«${join(home, "Downloads")}» no es una carpeta.`,
     });
-    const saidFailed = /No se pudo guardar «.*informe.\.docx»: .*Not a directory/;
+    // A reason the person can act on, in Spanish.
+    const saidFailed = /No se pudo guardar «.*informe.\.docx»: .*no es una carpeta/;
     assert.match(await waitForWindowText(windowId, saidFailed), saidFailed);
     // Neither in the folder's place nor where WebKit would have put it by itself.
     assert.equal(readFileSync(join(home, "Downloads"), "utf8"), "a file where the folder should be");

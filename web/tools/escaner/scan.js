@@ -73,6 +73,13 @@ const withdraw = (text) => {
 const reportOutput = (text) => {
   el.outputStatus.textContent = text;
 };
+// The outcome beside the buttons (the host's report on a saved file too)
+// comes into view whenever it changes.
+new MutationObserver(() => el.outputStatus.scrollIntoView({ block: "nearest" })).observe(el.outputStatus, {
+  childList: true,
+  characterData: true,
+  subtree: true,
+});
 // Counts changes to the sheets; the count at the last PDF saved or copied
 // tells whether leaving would lose any.
 let revision = 0;
