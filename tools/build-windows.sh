@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the host for 64-bit Windows into build-windows/ (mingw-w64):
-# folvento-serve.exe, FolventoPDF.exe (without the WebView2 window) and the
+# folvento-serve.exe, FolventoPDF.exe (its window a WebView2 view) and the
 # host's test programs, which run under Wine. The first configure of a build
 # folder fetches the pinned WebView2 SDK with dotnet restore (see
 # cmake/webview2-sdk.cmake) and stops with the reason when it cannot.

@@ -3,7 +3,7 @@
 // in a message box on the test display (tools/with-display.sh).
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
@@ -123,8 +123,8 @@ async function readWindowText(windowId) {
 // Runs FolventoPDF.exe, reads its message box until it shows `expected` (a
 // new box may not be drawn yet), presses its button and returns the box's
 // text with the exit code.
-async function runWithMessageBox(args, expected) {
-  const child = spawn("wine", [path.join(bin, "FolventoPDF.exe"), ...args], { env: wineEnv, stdio: "ignore" });
+async function runWithMessageBox(args, expected, program = path.join(bin, "FolventoPDF.exe")) {
+  const child = spawn("wine", [program, ...args], { env: wineEnv, stdio: "ignore" });
   const exited = new Promise((resolve) => child.once("exit", (code) => resolve(code)));
   const box = await messageBoxWindow();
   let text = "";
@@ -171,8 +171,22 @@ describe("FolventoPDF.exe under Wine", { skip: !process.env.DISPLAY && "needs th
 
     const unix = path.join(work, "bueno.pdf");
     writeFileSync(unix, "%PDF-1.4\n%%EOF\n");
-    const noView = await runWithMessageBox([await windowsPath(unix)], /WebView2/);
-    assert.equal(noView.code, 1);
-    assert.match(noView.text, /WebView2/);
+    const pdf = await windowsPath(unix);
+    // The SDK's real loader sits beside the program; Wine has no runtime for it.
+    const noRuntime = await runWithMessageBox([pdf], /Falta Microsoft Edge/);
+    assert.equal(noRuntime.code, 1);
+    assert.match(noRuntime.text, /Falta Microsoft Edge WebView2 Runtime/);
+    // A program copied without its loader says the same.
+    const alone = path.join(work, "solo");
+    mkdirSync(alone);
+    copyFileSync(path.join(bin, "FolventoPDF.exe"), path.join(alone, "FolventoPDF.exe"));
+    const noLoader = await runWithMessageBox([pdf], /Falta Microsoft Edge/, path.join(alone, "FolventoPDF.exe"));
+    assert.equal(noLoader.code, 1);
+    assert.match(noLoader.text, /Falta Microsoft Edge WebView2 Runtime/);
+    // Nothing was written for a view that never opened.
+    const users = path.join(wineEnv.WINEPREFIX, "drive_c", "users");
+    for (const user of readdirSync(users)) {
+      assert.equal(existsSync(path.join(users, user, "AppData", "Local", "FolventoPDF", "WebView2")), false, user);
+    }
   });
 });

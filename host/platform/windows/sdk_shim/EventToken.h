@@ -12,3 +12,10 @@
 // WebView2.h itself needs no SAL annotations that <sal.h> lacks.
 #pragma once
 #include <eventtoken.h>
+
+// The C view of the interfaces (CINTERFACE, used by the test-only fake
+// loader) marks each slot with MSVC's control-flow-guard attribute, which
+// mingw-w64 neither has nor needs.
+#ifndef DECLSPEC_XFGVIRT
+#define DECLSPEC_XFGVIRT(base, function)
+#endif

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs a Windows test program that makes real windows: Wine draws them only
+# on an X display, and its desktop belongs to the prefix, so a prefix shared
+# with programs started without a display would refuse every window. The
+# program gets a private display and a private prefix, both removed after.
+# Usage: run-window-test.sh PROGRAM.exe [ARGS...]
+set -uo pipefail
+root="$(cd "$(dirname "$0")/../../.." && pwd)"
+prefix="$(mktemp -d)"
+export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
+bash "$root/tools/with-display.sh" wine "$@"
+status=$?
+wineserver -k 2>/dev/null
+rm -rf "$prefix"
+exit "$status"
