@@ -10,7 +10,7 @@
 // qpdf and GNU time. Pointing FOLVENTO_BUILD_DIR at a build of an older
 // commit measures that commit's page on the same inputs.
 import { execFile } from "node:child_process";
-import { mkdtemp, readFile, readdir, rm, stat, writeFile } from "node:fs/promises";
+import { mkdtemp, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
@@ -20,6 +20,7 @@ import { manualPdf } from "../tests/fixtures/manual-pdf.mjs";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { qpdfCheck } from "../tests/lib/pdf-structure.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
+import { rendererPids, statusKb } from "./lib/renderers.mjs";
 
 const run = promisify(execFile);
 const MANUALS = process.argv[2] === "manuals";
@@ -48,31 +49,7 @@ async function sourcePdf(number) {
   return pdf.save();
 }
 
-// Processes under this one whose command line marks them as Chromium renderers.
-async function rendererPids() {
-  const parents = new Map();
-  const renderers = [];
-  for (const entry of await readdir("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const statText = await readFile(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(statText.slice(statText.lastIndexOf(")") + 2).split(" ")[1]));
-      if ((await readFile(`/proc/${entry}/cmdline`, "utf8")).includes("--type=renderer")) renderers.push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const descends = (pid) => {
-    for (let at = pid; at > 1; at = parents.get(at) ?? 0) if (at === process.pid) return true;
-    return false;
-  };
-  return renderers.filter(descends);
-}
 
-async function statusKb(pid, field) {
-  const text = await readFile(`/proc/${pid}/status`, "utf8");
-  return Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(text)[1]);
-}
 
 async function qpdfRun(files, out) {
   const start = performance.now();

@@ -17,7 +17,7 @@
 //
 // Needs a built bin/folvento-serve (FOLVENTO_BUILD_DIR, default
 // /work/main/build) and Debian's chromium.
-import { readFile, readdir, rm, writeFile } from "node:fs/promises";
+import { rm, writeFile } from "node:fs/promises";
 import { mkdtemp } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -25,36 +25,13 @@ import { performance } from "node:perf_hooks";
 import { numberedPdf } from "../tests/fixtures/make-editor-fixtures.mjs";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
+import { rendererPids, statusKb } from "./lib/renderers.mjs";
 
 const SIZES = process.argv.length > 2 ? process.argv.slice(2).map(Number) : [2415, 10000];
 const VIEWPORT = { width: 1280, height: 800 };
 const TIMEOUT = 300000;
 
-// Processes under this one whose command line marks them as Chromium renderers.
-async function rendererPids() {
-  const parents = new Map();
-  const renderers = [];
-  for (const entry of await readdir("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const statText = await readFile(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(statText.slice(statText.lastIndexOf(")") + 2).split(" ")[1]));
-      if ((await readFile(`/proc/${entry}/cmdline`, "utf8")).includes("--type=renderer")) renderers.push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const descends = (pid) => {
-    for (let at = pid; at > 1; at = parents.get(at) ?? 0) if (at === process.pid) return true;
-    return false;
-  };
-  return renderers.filter(descends);
-}
 
-async function statusKb(pid, field) {
-  const text = await readFile(`/proc/${pid}/status`, "utf8");
-  return Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(text)[1]);
-}
 
 // In the page before its scripts: long tasks with their start, the phases
 // the bench is in, and press timing: an armed press is timed from its input

@@ -20,6 +20,7 @@ import { gunzipSync } from "node:zlib";
 import { PDFDocument } from "pdf-lib";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
+import { wordShare } from "../tests/lib/word-share.mjs";
 import { A4_300_DPI, OCR_LINES, writeOcrPicture } from "../tests/fixtures/make-reader-tools-fixtures.mjs";
 
 const run = promisify(execFile);
@@ -62,13 +63,6 @@ async function nativeSequence(pictures, tessdata) {
   return performance.now() - started;
 }
 
-function wordShare(text, pages) {
-  const words = (value) => value.split(/[\s¿?¡!.,;:]+/).filter(Boolean);
-  const seen = new Set(words(text));
-  const expected = words(pages.flat().join(" "));
-  return expected.filter((word) => seen.has(word)).length / expected.length;
-}
-
 const work = await mkdtemp(path.join(tmpdir(), "folvento-searchable-bench-"));
 const browser = await launchBrowser();
 const server = await startServer();
@@ -99,7 +93,7 @@ try {
     copy = result.file;
   }
   const { stdout } = await run("pdftotext", [copy, "-"], { maxBuffer: 1 << 24 });
-  const share = wordShare(stdout, Array.from({ length: PAGES }, (_, page) => pageLines(page)));
+  const share = wordShare(stdout, Array.from({ length: PAGES }, (_, page) => pageLines(page)).flat());
   const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
   console.log(`Searchable copy of a ${PAGES}-page scan (${A4_300_DPI.join(" × ")} px pages), ${rounds} interleaved rounds, ${cpus().length} cores`);
   console.log(`  reader (Chromium, parallel workers, pages drawn at the OCR tool's 1900 px): ${ours.map(s).join(", ")} (median ${s(median(ours))})`);

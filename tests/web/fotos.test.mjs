@@ -13,9 +13,12 @@ import { describe, test } from "node:test";
 import { OCR_LINES, writeOcrPicture } from "../fixtures/make-reader-tools-fixtures.mjs";
 import { makeFotosFixtures } from "../fixtures/make-fotos-fixtures.mjs";
 import { streamData, pdfObjects } from "../lib/pdf-objects.mjs";
+import { leavingAsks } from "../lib/leaving.mjs";
 import { pageSession } from "../lib/page-session.mjs";
+import { wordShare } from "../lib/word-share.mjs";
 
 const run = promisify(execFile);
+const LEAVING = { toolPath: "/tools/fotos/", link: "a.back" };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let browser;
@@ -254,10 +257,7 @@ describe("photos to an A4 PDF", () => {
     await tool.page.click("#savePdf");
     const file = await saved(await downloaded);
     const { stdout } = await run("pdftotext", [file, "-"]);
-    const words = (text) => text.split(/[\s¿?¡!.,;:]+/).filter(Boolean);
-    const seen = new Set(words(stdout));
-    const expected = words(OCR_LINES.join(" "));
-    const share = expected.filter((word) => seen.has(word)).length / expected.length;
+    const share = wordShare(stdout, OCR_LINES);
     assert.ok(share >= 0.9, `only ${Math.round(share * 100)} % of the words found:\n${stdout}`);
     assert.equal((await pdfImageList(file)).length, 1);
     await tool.close();
@@ -467,44 +467,25 @@ describe("both sides at once", () => {
 });
 
 describe("leaving the page", () => {
-  // Follows the page's "← Visor de PDF" link: true when the page asked first
-  // (the question is answered "stay"), false when it went to the reader.
-  async function leavingAsks(page) {
-    const asked = page
-      .waitForEvent("dialog", { timeout: 10000 })
-      .then(async (dialog) => {
-        await dialog.dismiss();
-        return dialog.type() === "beforeunload";
-      })
-      .catch(() => false);
-    // Staying cancels the navigation this waits for.
-    const left = page
-      .waitForURL((url) => !url.pathname.includes("/tools/fotos/"), { timeout: 10000 })
-      .then(() => false)
-      .catch(() => asked);
-    // A real click: browsers ask only on a page the person has used.
-    await page.click("a.back");
-    return Promise.race([asked, left]);
-  }
 
   test("asks while photos are not yet a PDF, not after the PDF is made", async () => {
     const tool = await openTool();
     const { page } = tool;
     await page.setInputFiles("#photos", [fixtures["alta.png"], fixtures["mitad-transparente.png"]]);
     await tool.statusReads("photoStatus", "2 fotos listas.");
-    assert.equal(await leavingAsks(page), true, "photos not yet in a PDF");
+    assert.equal(await leavingAsks(page, LEAVING), true, "photos not yet in a PDF");
     const downloaded = page.waitForEvent("download");
     await page.click("#savePdf");
     await downloaded;
     await tool.statusReads("photoStatus", "PDF preparado");
     // Turned since: asks again; turned back, still a change since the PDF.
     await page.locator("#photoList li").nth(0).getByRole("button", { name: "Girar", exact: true }).click();
-    assert.equal(await leavingAsks(page), true, "a photo turned after the PDF");
+    assert.equal(await leavingAsks(page, LEAVING), true, "a photo turned after the PDF");
     const again = page.waitForEvent("download");
     await page.click("#savePdf");
     await again;
     await tool.statusReads("photoStatus", "PDF preparado");
-    assert.equal(await leavingAsks(page), false);
+    assert.equal(await leavingAsks(page, LEAVING), false);
     await tool.close();
   });
 
@@ -517,10 +498,10 @@ describe("leaving the page", () => {
     await page.evaluate(() => (window.__hold = true));
     await page.click("#saveImages");
     await tool.statusReads("pdfStatus", "Convirtiendo 1 de 5…");
-    assert.equal(await leavingAsks(page), true, "while the ZIP is made");
+    assert.equal(await leavingAsks(page, LEAVING), true, "while the ZIP is made");
     await page.evaluate(() => window.__release());
     assert.equal(await tool.statusReads("pdfStatus", "ZIP"), "ZIP preparado con 5 imágenes.");
-    assert.equal(await leavingAsks(page), false);
+    assert.equal(await leavingAsks(page, LEAVING), false);
     await tool.close();
   });
 });

@@ -11,6 +11,7 @@ import { promisify } from "node:util";
 import { describe, test } from "node:test";
 import { CSV_ALL_SHEETS_TYPED, TEXT_UTF8, convertWithLibreOffice, readConverted } from "../lib/libreoffice.mjs";
 import { pageSession } from "../lib/page-session.mjs";
+import { wordShare } from "../lib/word-share.mjs";
 import { OCR_LINES, PAGE_CELLS, PAGE_LINES, makeReaderToolsFixtures } from "../fixtures/make-reader-tools-fixtures.mjs";
 import { dropFiles, fixtureFile, openReader } from "./reader-page.mjs";
 
@@ -461,13 +462,6 @@ describe("print and share", () => {
   });
 });
 
-// Share of the known words that a recognised text holds, accents included.
-function wordsFound(recognised, lines) {
-  const words = (text) => text.split(/[\s¿?¡!.,;:]+/).filter(Boolean);
-  const seen = new Set(words(recognised));
-  const expected = words(lines.join(" "));
-  return expected.filter((word) => seen.has(word)).length / expected.length;
-}
 
 describe("OCR with the shipped Spanish model", () => {
   test("a searchable copy of a scanned PDF: its words found by pdftotext, invisibly over the same picture", { timeout: 240000 }, async () => {
@@ -479,7 +473,7 @@ describe("OCR with the shipped Spanish model", () => {
     assert.equal(name, "ocr-es-buscable.pdf");
     await page.waitForFunction(() => /Copia con texto buscable guardada · 1 página reconocida\./.test(document.getElementById("work-status").textContent));
     const { stdout } = await run("pdftotext", [file, "-"]);
-    const share = wordsFound(stdout, OCR_LINES);
+    const share = wordShare(stdout, OCR_LINES);
     assert.ok(share >= 0.9, `only ${Math.round(share * 100)} % of the words were found:\n${stdout}`);
     // The page itself is what it was: one image, drawn the same.
     const { stdout: images } = await run("pdfimages", ["-list", file]);
@@ -498,7 +492,7 @@ describe("OCR with the shipped Spanish model", () => {
     await page.click("#ocr");
     await reader.waitForStatus("Texto de la página listo para copiar.", 150000);
     const recognised = await page.inputValue("#recognized");
-    const share = wordsFound(recognised, OCR_LINES);
+    const share = wordShare(recognised, OCR_LINES);
     assert.ok(share >= 0.9, `only ${Math.round(share * 100)} % of the words were recognised:\n${recognised}`);
 
     await page.evaluate(() => { document.getElementById("recognized").value = ""; });

@@ -16,11 +16,14 @@ import { after, before, describe, test } from "node:test";
 import { PDFDocument } from "pdf-lib";
 
 import { launchBrowser } from "../lib/browser.mjs";
+import { leavingAsks } from "../lib/leaving.mjs";
+import { wordShare } from "../lib/word-share.mjs";
 import { OCR_LINES } from "../fixtures/make-reader-tools-fixtures.mjs";
 import { writeTextPhoto } from "../fixtures/scan/text-photo.mjs";
 import { startServer } from "../lib/serve.mjs";
 
 const run = promisify(execFile);
+const LEAVING = { toolPath: "/tools/escaner/", link: "a[href='../../']" };
 
 const TEXT = {
   overLimit: (names) => `${names} no se añadi${names.includes(" y ") ? "eron" : "ó"}: ya hay 15 páginas, el máximo.`,
@@ -647,39 +650,20 @@ describe("the camera", () => {
   });
 });
 
-// Follows the page's "← Visor de PDF" link: true when the page asked first
-// (the question is answered "stay"), false when it went to the reader.
-async function leavingAsks(page) {
-  const asked = page
-    .waitForEvent("dialog", { timeout: 10000 })
-    .then(async (dialog) => {
-      await dialog.dismiss();
-      return dialog.type() === "beforeunload";
-    })
-    .catch(() => false);
-  // Staying cancels the navigation this waits for.
-  const left = page
-    .waitForURL((url) => !url.pathname.includes("/tools/escaner/"), { timeout: 10000 })
-    .then(() => false)
-    .catch(() => asked);
-  // A real click: browsers ask only on a page the person has used.
-  await page.click("a[href='../../']");
-  return Promise.race([asked, left]);
-}
 
 describe("leaving the page", () => {
   test("asks first while sheets are unsaved or a PDF is being made, and not once it is copied", async (t) => {
     const page = await openScanner(t, { shareHost: true });
     await choose(page, [photoFile("a.png", await photoBytes(page, { ...SHEET_ON_WHITE, width: 300, height: 200 }))]);
-    assert.equal(await leavingAsks(page), true, "a sheet not yet saved");
+    assert.equal(await leavingAsks(page, LEAVING), true, "a sheet not yet saved");
 
     await page.evaluate(() => (window.__holdShare = true));
     await press(page, "share");
     await page.waitForFunction(() => document.getElementById("share").disabled);
-    assert.equal(await leavingAsks(page), true, "while the PDF is handed over");
+    assert.equal(await leavingAsks(page, LEAVING), true, "while the PDF is handed over");
     await page.evaluate(() => window.__releaseShare());
     await outputReads(page, TEXT.shared);
-    assert.equal(await leavingAsks(page), false, "the PDF is on the clipboard");
+    assert.equal(await leavingAsks(page, LEAVING), false, "the PDF is on the clipboard");
   });
 
   test("with the box ticked, the saved PDF's text can be found: one image a page, its words invisibly over it", { timeout: 180000 }, async (t) => {
@@ -695,10 +679,7 @@ describe("leaving the page", () => {
     const file = path.join(work, "buscable.pdf");
     await (await downloaded).saveAs(file);
     const { stdout } = await run("pdftotext", [file, "-"]);
-    const words = (text) => text.split(/[\s¿?¡!.,;:]+/).filter(Boolean);
-    const seen = new Set(words(stdout));
-    const expected = words(OCR_LINES.join(" "));
-    const share = expected.filter((word) => seen.has(word)).length / expected.length;
+    const share = wordShare(stdout, OCR_LINES);
     assert.ok(share >= 0.85, `only ${Math.round(share * 100)} % of the words found:\n${stdout}`);
     const { stdout: images } = await run("pdfimages", ["-list", file]);
     assert.equal(images.trim().split("\n").length - 2, 1, "one image");
@@ -712,8 +693,8 @@ describe("leaving the page", () => {
     await downloaded;
     await outputReads(page, TEXT.ready);
     await press(page, "rotate");
-    assert.equal(await leavingAsks(page), true, "turned since it was saved");
+    assert.equal(await leavingAsks(page, LEAVING), true, "turned since it was saved");
     await press(page, "remove");
-    assert.equal(await leavingAsks(page), false);
+    assert.equal(await leavingAsks(page, LEAVING), false);
   });
 });

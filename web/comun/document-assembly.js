@@ -38,7 +38,7 @@ function mapOutline(items, destOf, actionOf) {
   return mapped;
 }
 
-export function readableTitle(text) {
+function readableTitle(text) {
   return globalThis.PDFLib.PDFHexString.fromText(text);
 }
 
