@@ -8,6 +8,11 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
 prefix="$(mktemp -d)"
 export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
+# The prefix is made, and its server settled, before the program starts: a
+# prefix made by the program's own first start, beside other Wine programs
+# starting at once, can come out without kernel32.
+wineboot --init >/dev/null 2>&1
+wineserver --wait
 bash "$root/tools/with-display.sh" wine "$@"
 status=$?
 wineserver -k 2>/dev/null
