@@ -50,6 +50,9 @@ test("closing asks while the page holds work: Quedarse keeps the window, Salir c
   await sleep(500);
   assert.deepEqual(await windowsOf(viewer.child.pid), [windowId], "the window stays");
 
+  // A question answered counts as the page's last use: browsers ask again
+  // only after the person has used it again.
+  await run("xdotool", ["mousemove", String(X + WIDTH / 2), String(Y + HEIGHT - 60), "click", "1"]);
   await closeByWindowManager(windowId);
   question = await until(async () => (await windowsOf(viewer.child.pid, QUESTION_TITLE))[0], "the question again");
   await pressKeys(question, "alt+s");
