@@ -2,18 +2,18 @@
 // inputs, interleaved over several rounds; prints medians and the ratio
 // project / anchor. Figures only, nothing is asserted.
 //
-//   bash bench/side-by-side.sh [--rounds N] [--only server,start,memory,ocr]
+//   bash bench/side-by-side.sh [--rounds N] [--only server,start,memory,ocr,photos,images]
 //
 // Needs a build (FOLVENTO_BUILD_DIR, default build/ of this tree) and a
 // display for the window rows (the .sh wrapper installs the anchors and
 // provides both).
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { serverRows } from "./side-by-side/server.mjs";
 
-const options = { rounds: 5, only: "server,start,memory,ocr", seconds: 3 };
+const options = { rounds: 5, only: "server,start,memory,ocr,photos,images", seconds: 3 };
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
 const rounds = Number(options.rounds);
 const parts = new Set(String(options.only).split(","));
@@ -34,16 +34,33 @@ function format(value, unit) {
   return String(value);
 }
 
+const range = (values, unit) => `${format(Math.min(...values), unit)} – ${format(Math.max(...values), unit)}`;
+
+// Rows without an anchor (nothing comparable to run) print their own figures only.
 function printTable(rows) {
-  console.log(`\n| What | Folvento (median) | Anchor (median) | Ratio project / anchor |`);
+  console.log(`\n| What | Folvento median (min – max) | Anchor median (min – max) | Ratio project / anchor |`);
   console.log("|---|---|---|---|");
   for (const row of rows) {
     const ours = median(row.ours);
-    const anchor = median(row.anchor);
     const extra = row.note ? ` ${row.note}` : "";
-    console.log(`| ${row.what} | ${format(ours, row.unit)} | ${format(anchor, row.unit)} (${row.anchorName}) | ${(ours / anchor).toFixed(2)}×${extra} |`);
+    const oursCell = `${format(ours, row.unit)} (${range(row.ours, row.unit)})`;
+    if (!row.anchor?.length) {
+      console.log(`| ${row.what} | ${oursCell} | — | —${extra} |`);
+      continue;
+    }
+    const anchor = median(row.anchor);
+    const anchorCell = `${format(anchor, row.unit)} (${range(row.anchor, row.unit)}, ${row.anchorName})`;
+    console.log(`| ${row.what} | ${oursCell} | ${anchorCell} | ${(ours / anchor).toFixed(2)}×${extra} |`);
   }
   console.log(`\n${rounds} interleaved rounds each; req/s: higher is better, times and memory: lower is better.`);
+  console.log(machineLoad());
+}
+
+// Figures move with whatever else runs: say how busy the machine was.
+function machineLoad() {
+  const [one, five] = loadavg();
+  const available = /MemAvailable:\s+(\d+)/.exec(readFileSync("/proc/meminfo", "utf8"))?.[1];
+  return `Machine: ${cpus().length} cores, load average ${one.toFixed(2)} (1 min) ${five.toFixed(2)} (5 min), ${Math.round(Number(available) / 1024).toLocaleString("en")} MiB available.`;
 }
 
 const folder = mkdtempSync(join(tmpdir(), "folvento-side-by-side-"));
@@ -67,6 +84,16 @@ try {
   if (parts.has("ocr")) {
     const { ocrRows } = await import("./side-by-side/ocr.mjs");
     rows.push(...(await ocrRows(folder, { rounds })));
+    printTable(rows);
+  }
+  if (parts.has("photos")) {
+    const { photosRows } = await import("./side-by-side/photos.mjs");
+    rows.push(...(await photosRows(folder, { rounds })));
+    printTable(rows);
+  }
+  if (parts.has("images")) {
+    const { imagesRows } = await import("./side-by-side/images.mjs");
+    rows.push(...(await imagesRows(folder, { rounds })));
   }
   printTable(rows);
 } finally {
