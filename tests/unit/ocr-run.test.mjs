@@ -37,8 +37,8 @@ function standInEngine() {
   const recognition = deferred();
   const state = { created: [], options: null, terminated: 0, pictures: [] };
   const worker = {
-    recognize(picture) {
-      state.pictures.push(picture);
+    recognize(picture, options, output) {
+      state.pictures.push({ picture, output });
       return recognition.promise;
     },
     terminate() {
@@ -65,11 +65,18 @@ function standInEngine() {
   };
 }
 
+// A drawn canvas of two pixels, red and white, as far as the module reads one.
+const CANVAS = {
+  width: 2,
+  height: 1,
+  getContext: () => ({ getImageData: () => ({ data: new Uint8ClampedArray([255, 0, 0, 255, 255, 255, 255, 255]) }) }),
+};
+
 // Starts a recognition; its outcome is kept so tests can look at it later.
 function start(standIn, signal) {
   const reports = [];
   const outcome = { settled: false };
-  const run = recognizePicture(standIn.engine, "lienzo", { report: (text) => reports.push(text), signal }).then(
+  const run = recognizePicture(standIn.engine, CANVAS, { report: (text) => reports.push(text), signal }).then(
     (text) => Object.assign(outcome, { settled: true, text }),
     (error) => Object.assign(outcome, { settled: true, error }),
   );
@@ -121,7 +128,10 @@ describe("a recognition that works", () => {
     standIn.log({ status: "loading language traineddata", progress: 0.5 });
     standIn.startWorker();
     await settle();
-    assert.deepEqual(standIn.state.pictures, ["lienzo"]);
+    // The canvas's grey, never the canvas for the engine to re-encode; the text alone.
+    const [{ picture, output }] = standIn.state.pictures;
+    assert.deepEqual([...picture], [...new TextEncoder().encode("P5\n2 1\n255\n"), 77, 255]);
+    assert.deepEqual(output, { text: true, blocks: false, hocr: false, tsv: false });
     standIn.log({ status: "recognizing text", progress: 0.426 });
     standIn.log({ status: "recognizing text", progress: 1 });
     standIn.finish("\n  Señor Núñez\n¿Qué tal?  \n");
@@ -229,7 +239,7 @@ describe("engine failures", () => {
   }
 
   test("an engine that is not there fails the same way", async () => {
-    const result = recognizePicture(undefined, "lienzo");
+    const result = recognizePicture(undefined, CANVAS);
     await assert.rejects(result, { message: ENGINE_FAILED });
   });
 });
@@ -255,7 +265,7 @@ describe("abort", () => {
     const standIn = standInEngine();
     const control = new AbortController();
     control.abort(new Error("ya no"));
-    await assert.rejects(recognizePicture(standIn.engine, "lienzo", { signal: control.signal }), { message: "ya no" });
+    await assert.rejects(recognizePicture(standIn.engine, CANVAS, { signal: control.signal }), { message: "ya no" });
     assert.deepEqual(standIn.state.created, []);
   });
 });

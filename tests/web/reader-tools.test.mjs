@@ -44,8 +44,10 @@ const STAND_IN_ENGINE = `(() => {
       if (ocr.failStart) return Promise.reject("worker script failed");
       logger({ status: "loading language traineddata", progress: 0 });
       return Promise.resolve({
-        recognize(image) {
-          ocr.images.push({ tag: image.tagName, width: image.width, height: image.height });
+        recognize(image, options, output) {
+          // A greymap: its header's three fields, and its size.
+          const header = new TextDecoder().decode(image.subarray(0, 32)).split("\\n", 3).join(" ");
+          ocr.images.push({ header, bytes: image.length, output });
           logger({ status: "recognizing text", progress: 0.5 });
           if (!ocr.hold) return Promise.resolve({ data: { text: ocr.text } });
           return new Promise((resolve, reject) => ocr.pending.push({ resolve: (text) => resolve({ data: { text } }), reject }));
@@ -349,8 +351,9 @@ describe("OCR through a stand-in engine", () => {
       logger: "function",
       errorHandler: "function",
     });
-    // An A4 page drawn with its longer side at 1900 pixels.
-    assert.deepEqual(images, [{ tag: "CANVAS", width: 1344, height: 1900 }]);
+    // An A4 page drawn with its longer side at 1900 pixels, handed over grey, for its text alone.
+    const header = "P5 1344 1900 255";
+    assert.deepEqual(images, [{ header, bytes: header.length + 1 + 1344 * 1900, output: { text: true, blocks: false, hocr: false, tsv: false } }]);
 
     await page.evaluate(() => window.__ocr.errorHandler("Error: failed to load the model"));
     await reader.waitForStatus("El motor OCR no pudo leer esta página. Puedes volver a intentarlo.");

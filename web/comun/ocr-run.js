@@ -3,11 +3,16 @@
 // The engine (window.Tesseract in the page) is passed in, so Node tests can
 // drive every branch with a stand-in.
 
+import { enginePicture } from "./ocr-picture.js";
+
 const START_LIMIT_MS = 25000;
 const RECOGNITION_LIMIT_MS = 60000;
 const LANGUAGE = "spa";
 // The LSTM recogniser only; the shipped core and model carry nothing else.
 const LSTM_ONLY = 1;
+// The text alone: each further form (word tree, hOCR, TSV) is another walk
+// over the whole page's results in the worker.
+const TEXT_ONLY = { text: true, blocks: false, hocr: false, tsv: false };
 
 const TEXT = {
   preparing: "Preparando OCR en español…",
@@ -133,7 +138,7 @@ async function recognizePicture(engine, picture, { report = () => {}, signal } =
     worker = await within(creation, START_LIMIT_MS, TEXT.startTooLong, engineFailed, signal);
     const started = worker;
     const recognition = Promise.resolve()
-      .then(() => started.recognize(picture))
+      .then(() => started.recognize(enginePicture(picture), {}, TEXT_ONLY))
       .catch(() => {
         throw engineFailure();
       });

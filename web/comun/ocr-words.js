@@ -13,12 +13,16 @@ import {
   within,
   workerOptions,
 } from "./ocr-run.js";
+import { enginePicture } from "./ocr-picture.js";
 
 const TEXT = {
   startTooLong: "El OCR tardó demasiado en iniciarse.",
   recognitionTooLong: "El OCR tardó demasiado en reconocer una página.",
 };
 const MAX_WORKERS = 4;
+// The word tree alone; the page's text, hOCR and TSV would each be another
+// walk over its results.
+const WORDS_ONLY = { text: false, blocks: true, hocr: false, tsv: false };
 
 export function parallelWorkers(cores = globalThis.navigator?.hardwareConcurrency ?? 2) {
   return Math.max(1, Math.min(MAX_WORKERS, Math.floor(cores / 2)));
@@ -77,7 +81,7 @@ export async function recognizeWords(engine, count, { picture, done, parallel = 
         claimed = claim();
         try {
           const recognition = Promise.resolve()
-            .then(() => worker.recognize(canvas))
+            .then(() => worker.recognize(enginePicture(canvas), {}, WORDS_ONLY))
             .catch(() => {
               throw engineFailure();
             });
