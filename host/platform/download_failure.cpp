@@ -1,26 +1,10 @@
 #include "platform/download_failure.h"
 
 #include <algorithm>
-#include <cerrno>
+
+#include "core/path_text.h"
 
 namespace folvento::platform {
-
-DownloadProblem downloadProblemOfErrno(int errorNumber) {
-    switch (errorNumber) {
-        case ENOSPC:
-        case EDQUOT:
-            return DownloadProblem::noSpace;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return DownloadProblem::notWritable;
-        case ENOTDIR:
-        case EEXIST:  // a file of the folder's name, when creating it
-            return DownloadProblem::notAFolder;
-        default:
-            return DownloadProblem::notWritten;
-    }
-}
 
 DownloadProblem downloadProblemOfDestination(const DestinationState& state) {
     if (!state.folderWritable) return DownloadProblem::notWritable;
@@ -33,7 +17,7 @@ DownloadProblem downloadProblemOfDestination(const DestinationState& state) {
 }
 
 std::string downloadFailureText(DownloadProblem problem, const std::filesystem::path& folder) {
-    const std::string named = "«" + folder.string() + "»";
+    const std::string named = "«" + utf8FromPath(folder) + "»";
     switch (problem) {
         case DownloadProblem::noSpace:
             return "No queda espacio en la carpeta de descargas.";

@@ -1,8 +1,8 @@
 #pragma once
 // Why a file the page saved did not reach the download folder, in words the
-// user can act on. Each backend sorts its own failures (the C library's errno,
+// user can act on. Each backend sorts its own failures (errno or Win32 codes,
 // the browser view's download errors) into these; the engine's English texts
-// never reach the user. Platform-free.
+// never reach the user.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,8 +17,6 @@ enum class DownloadProblem {
     notWritten,   // another failure of our own file calls
     interrupted,  // the view gave up, with the folder writable and room to spare
 };
-
-DownloadProblem downloadProblemOfErrno(int errorNumber);
 
 // What the destination looked like once the view had given up.
 struct DestinationState {

@@ -1,14 +1,9 @@
 #include "platform/linux/camera_permission.h"
 
-#include "platform/linux/navigation_policy.h"
+#include "platform/permission_rules.h"
+#include "platform/user_questions.h"
 
 namespace folvento::platform::linux_gtk {
-
-PermissionAnswer permissionAnswer(PermissionKind kind, std::string_view pageUri, std::string_view allowedOrigin) {
-    if (kind != PermissionKind::camera) return PermissionAnswer::deny;
-    const auto origin = originOf(pageUri);
-    return origin && *origin == allowedOrigin ? PermissionAnswer::askUser : PermissionAnswer::deny;
-}
 
 namespace {
 
@@ -61,11 +56,11 @@ void CameraPermission::ask(WebKitPermissionRequest* request) {
     GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
     GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                                GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                               CameraQuestionText::question);
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", CameraQuestionText::detail);
-    gtk_window_set_title(GTK_WINDOW(dialog), CameraQuestionText::title);
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), CameraQuestionText::deny, GTK_RESPONSE_REJECT,
-                           CameraQuestionText::allow, GTK_RESPONSE_ACCEPT, nullptr);
+                                               cameraQuestion.question);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", cameraQuestion.detail);
+    gtk_window_set_title(GTK_WINDOW(dialog), cameraQuestion.title);
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), cameraQuestion.no, GTK_RESPONSE_REJECT,
+                           cameraQuestion.yes, GTK_RESPONSE_ACCEPT, nullptr);
     // Enter or Escape alone never opens the camera.
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
     auto* pending = new Pending{WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), alive_};

@@ -2,31 +2,14 @@
 // The camera in the window. WebKitGTK keeps media streams off and refuses a
 // page's camera request unless the host answers it: here a request from the
 // window's own origin for the camera alone is put to the user in a dialog,
-// and every other permission request is refused.
+// and every other permission request is refused (permission_rules.h).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace folvento::platform::linux_gtk {
-
-enum class PermissionKind { camera, otherUserMedia, other };
-enum class PermissionAnswer { askUser, deny };
-
-// Only the camera, asked for by a page of `allowedOrigin`, goes to the user.
-PermissionAnswer permissionAnswer(PermissionKind kind, std::string_view pageUri, std::string_view allowedOrigin);
-
-// Texts of the question put to the user.
-struct CameraQuestionText {
-    static constexpr const char* title = "Folvento PDF";
-    static constexpr const char* question = "¿Permitir que Folvento PDF use la cámara?";
-    static constexpr const char* detail =
-        "La página quiere ver la imagen de la cámara para capturar hojas. Las imágenes no salen de este equipo.";
-    static constexpr const char* allow = "Permitir";
-    static constexpr const char* deny = "Denegar";
-};
 
 class CameraPermission {
 public:

@@ -1,6 +1,5 @@
 #include "platform/linux/downloads.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,94 +9,19 @@
 #include <system_error>
 #include <utility>
 
-#include "core/json_text.h"
 #include "platform/download_failure.h"
+#include "platform/download_rules.h"
+#include "platform/linux/download_file.h"
 #include "platform/page_bridge_names.h"
 
 namespace folvento::platform::linux_gtk {
 
 namespace {
 
-constexpr std::size_t maximumNameBytes = 200;  // leaves room for " (9999)" within NAME_MAX
-constexpr int maximumNumber = 9999;
-
-// WebKit's suggested name has lost what a file system cannot hold (folders,
-// "?", leading dots), and sometimes gained an extension; the page wants to
-// hear about its file under the name it gave the link. A script in a world
-// of its own, out of the page's reach, notes the download name of every link
-// clicked; the host asks it once the download has ended.
+// The recorder runs in a world of its own, out of the page's reach.
 constexpr const char* recorderWorld = "folvento-descargas";
-constexpr const char* recorderScript = R"JS((() => {
-  "use strict";
-  const names = new Map();
-  window.addEventListener("click", (event) => {
-    const link = event.target instanceof Element ? event.target.closest("a[download]") : null;
-    if (!link) return;
-    names.delete(link.href);
-    names.set(link.href, link.getAttribute("download"));
-    if (names.size > 100) names.delete(names.keys().next().value);
-  }, true);
-  globalThis.folventoDownloadName = (url) => names.has(url) ? names.get(url) : null;
-})();
-)JS";
-
-// Offset of the extension's dot, or npos; a name's leading dot is not one.
-std::size_t extensionStart(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos || dot == 0 ? std::string_view::npos : dot;
-}
-
-// The longest prefix of `text` of at most `bytes` bytes that ends between two UTF-8 characters.
-std::string_view utf8Prefix(std::string_view text, std::size_t bytes) {
-    if (text.size() <= bytes) return text;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
 
 }  // namespace
-
-std::string downloadFileName(std::string_view suggested) {
-    GCharPtr valid(g_utf8_make_valid(suggested.data(), static_cast<gssize>(suggested.size())));
-    std::string name;
-    for (const char* c = valid.get(); *c != '\0'; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
-        name += (byte == '/' || byte < 0x20 || byte == 0x7f) ? '_' : *c;
-    }
-    // A leading dot would hide the file; spaces at either end are easily lost.
-    const std::size_t first = name.find_first_not_of(". ");
-    if (first == std::string::npos) return "Documento";
-    name.erase(0, first);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-
-    if (name.size() <= maximumNameBytes) return name;
-    std::size_t dot = extensionStart(name);
-    std::string extension = dot != std::string::npos && name.size() - dot <= 20 ? name.substr(dot) : "";
-    if (extension.empty()) dot = name.size();
-    const std::string stem(utf8Prefix(std::string_view(name).substr(0, dot), maximumNameBytes - extension.size()));
-    return stem + extension;
-}
-
-std::string numberedFileName(const std::string& name, int number) {
-    if (number == 0) return name;
-    const std::size_t dot = extensionStart(name);
-    const std::string suffix = " (" + std::to_string(number) + ")";
-    if (dot == std::string::npos) return name + suffix;
-    return name.substr(0, dot) + suffix + name.substr(dot);
-}
-
-Result<std::filesystem::path> reserveFreeFile(const std::filesystem::path& folder, const std::string& name) {
-    for (int number = 0; number <= maximumNumber; ++number) {
-        const auto candidate = folder / numberedFileName(name, number);
-        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-            return candidate;
-        }
-        if (errno != EEXIST) return fail(downloadFailureText(downloadProblemOfErrno(errno), folder));
-    }
-    return fail("Ya hay demasiados archivos llamados «" + name + "» en " + folder.string() + ".");
-}
 
 Result<std::filesystem::path> downloadFolder() {
     // NULL where no user-dirs configuration names the folder.
@@ -114,15 +38,6 @@ Result<std::filesystem::path> downloadFolder() {
     const DownloadProblem problem =
         std::filesystem::exists(folder, ignored) ? DownloadProblem::notAFolder : downloadProblemOfErrno(error.value());
     return fail(downloadFailureText(problem, folder));
-}
-
-std::string savedDetail(const std::string& name, const std::filesystem::path& path) {
-    return "{\"name\":" + jsonString(name) + ",\"path\":" + jsonString(path.string()) + "}";
-}
-
-std::string failedDetail(const std::string& name, const std::string& reason) {
-    // The page says which file could not be saved; the host adds only the reason.
-    return "{\"name\":" + jsonString(name) + ",\"error\":" + jsonString(reason) + "}";
 }
 
 namespace {
@@ -156,8 +71,9 @@ std::string reasonOfViewFailure(WebKitDownload* download, const std::filesystem:
 DownloadKeeper::DownloadKeeper(WebKitWebContext* context, WebKitWebView* view, NotifyPage notifyPage)
     : context_(context), view_(view), notifyPage_(std::move(notifyPage)), alive_(std::make_shared<bool>(true)) {
     startedId_ = g_signal_connect(context_, "download-started", G_CALLBACK(onStarted), this);
+    const std::string recorder = downloadNameRecorderScript();
     WebKitUserScript* script =
-        webkit_user_script_new_for_world(recorderScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new_for_world(recorder.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, recorderWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), script);
     webkit_user_script_unref(script);
@@ -238,8 +154,7 @@ void DownloadKeeper::report(Tracked tracked) {
         DownloadKeeper* keeper;
         Tracked tracked;
     };
-    const std::string lookup = "(typeof folventoDownloadName === \"function\") ? folventoDownloadName(" +
-                               jsonString(tracked.requestUri) + ") : null";
+    const std::string lookup = downloadNameLookupScript(tracked.requestUri);
     auto* pending = new Pending{alive_, this, std::move(tracked)};
     webkit_web_view_evaluate_javascript(
         view_, lookup.c_str(), static_cast<gssize>(lookup.size()), recorderWorld, nullptr, nullptr,

@@ -1,8 +1,6 @@
 #pragma once
-// Files the page downloads. Left to itself WebKitGTK saves into $HOME and
-// replaces a file of the same name; here every download goes to the user's
-// download folder under a name no other file has, and the page is told where
-// it went, since the window shows no download list.
+// Files the page downloads, saved as download_rules.h says. Left to itself
+// WebKitGTK saves into $HOME and replaces a file of the same name.
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
@@ -17,26 +15,9 @@
 
 namespace folvento::platform::linux_gtk {
 
-// A file name made from the name WebKit suggests: no slash, no leading dots
-// or spaces, at most 200 bytes (whole UTF-8 characters, extension kept), and
-// "Documento" when nothing is left.
-std::string downloadFileName(std::string_view suggested);
-
-// "x.pdf" for 0, "x (1).pdf" for 1, …; a leading dot never starts an extension.
-std::string numberedFileName(const std::string& name, int number);
-
-// The first of the numbered names that did not exist yet, created empty in
-// `folder` (O_CREAT | O_EXCL), so that no other download can take it. A
-// failure carries the reason the page shows (download_failure.h).
-Result<std::filesystem::path> reserveFreeFile(const std::filesystem::path& folder, const std::string& name);
-
 // The user's download folder (XDG), or ~/Downloads where none is configured;
 // created when missing. A failure carries the reason the page shows.
 Result<std::filesystem::path> downloadFolder();
-
-// Event details for the page: {name, path} once saved, {name, error} when not.
-std::string savedDetail(const std::string& name, const std::filesystem::path& path);
-std::string failedDetail(const std::string& name, const std::string& reason);
 
 class DownloadKeeper {
 public:

@@ -15,7 +15,7 @@
 #include "platform/linux/gtk_session.h"
 #include "platform/linux/host_bridge.h"
 #include "platform/linux/leave_question.h"
-#include "platform/linux/navigation_policy.h"
+#include "platform/navigation_policy.h"
 #include "platform/linux/print_to_file.h"
 #include "platform/linux/software_gl.h"
 #include "platform/linux/stored_data.h"
@@ -266,7 +266,7 @@ gboolean GtkBrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             // Also catches a file dropped where the page does not take it, which would open file://.
-            if (uri != nullptr && linux_gtk::isAllowedNavigation(uri, self.allowedOrigin_)) return FALSE;
+            if (uri != nullptr && isAllowedNavigation(uri, self.allowedOrigin_)) return FALSE;
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -285,7 +285,7 @@ std::string windowUnavailableText() {
 }
 
 Result<std::unique_ptr<BrowserWindow>> createBrowserWindow(const WindowSettings& settings) {
-    const auto origin = linux_gtk::originOf(settings.allowedOrigin);
+    const auto origin = originOf(settings.allowedOrigin);
     if (!origin) return fail("Origen de la ventana no válido: «" + settings.allowedOrigin + "».");
     if (settings.outerWidth <= 0 || settings.outerHeight <= 0) return fail("Tamaño de ventana no válido.");
     FOLVENTO_TRY(linux_gtk::ensureGtk());

@@ -3,7 +3,7 @@
 #include "core/json_text.h"
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/gobject_ptr.h"
-#include "platform/linux/navigation_policy.h"
+#include "platform/navigation_policy.h"
 
 namespace folvento::platform::linux_gtk {
 

@@ -16,7 +16,7 @@
 #include "core/win32_text.h"
 #include "platform/bridge_rules.h"
 #include "platform/browser_window.h"
-#include "platform/windows/navigation_policy.h"
+#include "platform/navigation_policy.h"
 #include "platform/windows/web_messages.h"
 
 namespace folvento::platform {
@@ -272,7 +272,7 @@ private:
         // Top-level and frame navigations alike stay on the window's origin.
         const auto keepToOrigin = [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* arguments) {
             LPWSTR uri = nullptr;
-            if (FAILED(arguments->get_Uri(&uri)) || !windows::isAllowedNavigation(takeText(uri), allowedOrigin_))
+            if (FAILED(arguments->get_Uri(&uri)) || !isAllowedNavigation(takeText(uri), allowedOrigin_))
                 arguments->put_Cancel(TRUE);
             return S_OK;
         };
@@ -330,7 +330,7 @@ private:
             takeText(json);
             return;
         }
-        const auto origin = windows::originOf(takeText(source));
+        const auto origin = originOf(takeText(source));
         const auto call = windows::readPageCall(takeText(json));
         if (!call) return;
         const Status outcome = bindings_.call(call->name, origin, call->arguments);

@@ -1,8 +1,9 @@
-#include "platform/linux/camera_permission.h"
+// Which permission requests reach the user, for every backend.
+#include "platform/permission_rules.h"
 
 #include <gtest/gtest.h>
 
-namespace folvento::platform::linux_gtk {
+namespace folvento::platform {
 namespace {
 
 constexpr const char* own = "http://127.0.0.1:40123";
@@ -32,4 +33,4 @@ TEST(CameraPermission, only_the_camera_for_a_page_of_the_own_origin_goes_to_the_
 }
 
 }  // namespace
-}  // namespace folvento::platform::linux_gtk
+}  // namespace folvento::platform

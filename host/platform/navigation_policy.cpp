@@ -1,9 +1,9 @@
-#include "platform/windows/navigation_policy.h"
+#include "platform/navigation_policy.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace folvento::platform::windows {
+namespace folvento::platform {
 
 namespace {
 
@@ -42,7 +42,7 @@ std::optional<std::string> originOf(std::string_view uri) {
 }
 
 bool isAllowedNavigation(std::string_view uri, std::string_view allowedOrigin) {
-    if (uri == "about:blank") return true;
+    if (uri == "about:blank" || uri == "about:srcdoc") return true;
     const auto allowed = originOf(allowedOrigin);
     if (!allowed) return false;
     // A blob: URL carries the origin of the document that created it.
@@ -52,4 +52,4 @@ bool isAllowedNavigation(std::string_view uri, std::string_view allowedOrigin) {
     return origin && *origin == *allowed;
 }
 
-}  // namespace folvento::platform::windows
+}  // namespace folvento::platform

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/navigation_policy.h"
+#include "platform/navigation_policy.h"
 
-namespace folvento::platform::linux_gtk {
+namespace folvento::platform {
 namespace {
 
 constexpr const char* kOrigin = "http://127.0.0.1:43125";
@@ -51,4 +51,4 @@ TEST(NavigationPolicy, OriginsAreNormalised) {
 }
 
 }  // namespace
-}  // namespace folvento::platform::linux_gtk
+}  // namespace folvento::platform

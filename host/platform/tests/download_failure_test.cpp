@@ -1,30 +1,12 @@
+// The download failures' Spanish sentences, the same for every backend.
 #include "platform/download_failure.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include "core/path_text.h"
 
 namespace folvento::platform {
 namespace {
-
-TEST(DownloadFailure, FileErrorsBecomeWhatTheUserCanDoAboutThem) {
-    struct Case {
-        int errorNumber;
-        DownloadProblem problem;
-    };
-    const Case cases[] = {
-        {ENOSPC, DownloadProblem::noSpace},
-        {EDQUOT, DownloadProblem::noSpace},   // the user's quota is as full as a disk
-        {EACCES, DownloadProblem::notWritable},
-        {EPERM, DownloadProblem::notWritable},
-        {EROFS, DownloadProblem::notWritable},
-        {ENOTDIR, DownloadProblem::notAFolder},
-        {EEXIST, DownloadProblem::notAFolder},  // creating the folder where a file is
-        {ENOENT, DownloadProblem::notWritten},  // the folder went away meanwhile
-        {EIO, DownloadProblem::notWritten},
-    };
-    for (const auto& c : cases) EXPECT_EQ(downloadProblemOfErrno(c.errorNumber), c.problem) << c.errorNumber;
-}
 
 TEST(DownloadFailure, AFailedWriteIsToldApartFromOtherFailuresByTheDestination) {
     struct Case {
@@ -48,16 +30,16 @@ TEST(DownloadFailure, AFailedWriteIsToldApartFromOtherFailuresByTheDestination) 
 }
 
 TEST(DownloadFailure, EachProblemHasItsSpanishSentence) {
-    const std::filesystem::path folder = "/home/ana/Descargas";
+    const std::filesystem::path folder = pathFromUtf8("/home/ana/Descargas ñ");
     struct Case {
         DownloadProblem problem;
         const char* text;
     };
     const Case cases[] = {
         {DownloadProblem::noSpace, "No queda espacio en la carpeta de descargas."},
-        {DownloadProblem::notWritable, "No se puede escribir en «/home/ana/Descargas»."},
-        {DownloadProblem::notAFolder, "«/home/ana/Descargas» no es una carpeta."},
-        {DownloadProblem::notWritten, "No se pudo crear el archivo en «/home/ana/Descargas»."},
+        {DownloadProblem::notWritable, "No se puede escribir en «/home/ana/Descargas ñ»."},
+        {DownloadProblem::notAFolder, "«/home/ana/Descargas ñ» no es una carpeta."},
+        {DownloadProblem::notWritten, "No se pudo crear el archivo en «/home/ana/Descargas ñ»."},
         {DownloadProblem::interrupted, "La descarga se interrumpió. Vuelve a intentarlo."},
     };
     for (const auto& c : cases) EXPECT_EQ(downloadFailureText(c.problem, folder), c.text);
