@@ -25,27 +25,43 @@ export async function readerOcrTool(browser, server, pdfFile) {
 }
 
 // One recognition of a PNG picture (Base64) through the served page's own
-// module, drawn into a canvas at its full size: { ms, text }. `core`, when
-// given, replaces the core file the page chooses.
-export async function pageRecognition(page, pictureBase64, core = null) {
+// module, drawn into a canvas at its full size: { ms, startMs, text }, startMs
+// the part until the worker had its core and model. `core`, when given,
+// replaces the core file the page chooses. `asCanvas` hands the canvas itself
+// to the engine, which encodes it as PNG and gives every output form, as the
+// page did before it handed over a greymap for the text alone.
+export async function pageRecognition(page, pictureBase64, { core = null, asCanvas = false } = {}) {
   return page.evaluate(
-    async ({ base64, core }) => {
-      const { recognizePicture } = await import("./comun/ocr-run.js");
+    async ({ base64, core, asCanvas }) => {
+      const { recognizePicture, workerOptions, LANGUAGE, LSTM_ONLY } = await import("./comun/ocr-run.js");
+      const { library } = await import("./comun/classic-libraries.js");
+      const tesseract = await library("Tesseract");
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
       const canvas = document.createElement("canvas");
       canvas.width = bitmap.width;
       canvas.height = bitmap.height;
       canvas.getContext("2d", { alpha: false }).drawImage(bitmap, 0, 0);
-      let engine = window.Tesseract;
-      if (core) {
-        const corePath = new URL(core, location.href).href;
-        engine = { createWorker: (language, mode, options) => window.Tesseract.createWorker(language, mode, { ...options, corePath }) };
-      }
+      const corePath = core && new URL(core, location.href).href;
+      let startedAt = 0;
+      const engine = {
+        createWorker: async (language, mode, options) => {
+          const worker = await tesseract.createWorker(language, mode, corePath ? { ...options, corePath } : options);
+          startedAt = performance.now();
+          return worker;
+        },
+      };
       const started = performance.now();
-      const text = await recognizePicture(engine, canvas);
-      return { ms: performance.now() - started, text };
+      let text;
+      if (asCanvas) {
+        const worker = await engine.createWorker(LANGUAGE, LSTM_ONLY, workerOptions(() => {}, () => {}));
+        text = String((await worker.recognize(canvas)).data.text).trim();
+        await worker.terminate();
+      } else {
+        text = await recognizePicture(engine, canvas);
+      }
+      return { ms: performance.now() - started, startMs: startedAt - started, text };
     },
-    { base64: pictureBase64, core },
+    { base64: pictureBase64, core, asCanvas },
   );
 }
