@@ -29,7 +29,7 @@ cmake --install "$build" --prefix "$work/$name" --strip >/dev/null
 # of the served tree that holds none.
 find "$work/$name" -type d -empty -delete
 
-# The last commit's date on every entry keeps the zip the same from one build to the next.
+# Every entry carries the last commit's date, the same for every build of it.
 mtime="$(TZ=UTC git -C "$root" log -1 --format=%cd --date=format-local:'%Y-%m-%d %H:%M:%S UTC' 2>/dev/null ||
   date -u '+%Y-%m-%d %H:%M:%S UTC')"
 (cd "$work" && find "$name" -type f | LC_ALL=C sort >files.txt)
