@@ -55,10 +55,11 @@ async function registryText() {
   return texts.join("\n");
 }
 
+// Wine keeps the entry under HKLM even for a per-user install: both are read.
 async function uninstallEntries() {
   const entries = [];
-  for (const root of ["HKCU", "HKLM"]) {
-    const tree = (await prefix.registryTree(`${root}\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall`)) ?? {};
+  for (const hive of ["HKCU", "HKLM"]) {
+    const tree = (await prefix.registryTree(`${hive}\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall`)) ?? {};
     for (const [key, values] of Object.entries(tree)) {
       if (values.DisplayName?.[1] === "Folvento PDF") entries.push({ key, values });
     }
