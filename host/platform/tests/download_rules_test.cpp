@@ -4,35 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <random>
 #include <fstream>
 #include <string>
 
 #include "core/path_text.h"
+#include "platform/tests/temporary_folder.h"
 
 namespace folvento::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        static std::atomic<int> made = 0;
-        path_ = fs::temp_directory_path() /
-                ("folvento-downloads-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++made));
-        fs::create_directories(path_);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 TEST(DownloadFileName, KeepsOrdinaryNamesAndMakesTheOthersSafe) {
     struct Case {

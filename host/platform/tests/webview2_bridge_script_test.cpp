@@ -92,5 +92,54 @@ TEST_F(WebView2Script, AReplacedChannelDoesNotReachTheFunctions) {
     EXPECT_EQ(text("posted.length"), "1");
 }
 
+TEST_F(WebView2Script, FilesDraggedInGoToTheHostAndNeverToThePage) {
+    // The window's listeners as the engine would run them: capturing ones first.
+    evaluate(R"(
+        globalThis.top = globalThis;
+        globalThis.withObjects = [];
+        chrome.webview.postMessageWithAdditionalObjects = (message, objects) => withObjects.push([message, objects]);
+        const windowListeners = { dragover: [], drop: [] };
+        globalThis.addEventListener = (type, listener, capture) => {
+            if (windowListeners[type]) windowListeners[type][capture === true ? "unshift" : "push"](listener);
+        };
+        globalThis.pageSaw = [];
+        addEventListener("drop", (event) => pageSaw.push(event.dataTransfer.types.join()));
+        globalThis.drag = (type, types, files) => {
+            const event = { dataTransfer: { types, files, dropEffect: "none" }, prevented: false, stopped: false,
+                preventDefault() { this.prevented = true; }, stopImmediatePropagation() { this.stopped = true; } };
+            for (const listener of windowListeners[type]) { listener(event); if (event.stopped) break; }
+            return [event.prevented, event.dataTransfer.dropEffect].join();
+        };
+    )");
+    evaluate(fileDropScript());
+    EXPECT_EQ(text(R"(drag("dragover", ["Files"], []))"), "true,copy");
+    EXPECT_EQ(text(R"(drag("drop", ["Files"], [{ name: "a.pdf" }, { name: "b.pdf" }]))"), "true,none");
+    EXPECT_EQ(text("JSON.stringify(withObjects)"), R"([["folventoDrop",[{"name":"a.pdf"},{"name":"b.pdf"}]]])");
+    // Text or a link dragged inside the page stays the page's.
+    EXPECT_EQ(text(R"(drag("drop", ["text/plain"], []))"), "false,none");
+    EXPECT_EQ(text("pageSaw.join(';')"), "text/plain");
+    EXPECT_EQ(text("withObjects.length"), "1");
+}
+
+TEST_F(WebView2Script, ATestPageScriptWaitsForTheDocumentAndSkipsFrames) {
+    evaluate(R"(
+        globalThis.top = globalThis;
+        globalThis.ran = 0;
+        let parsed = null;
+        globalThis.document = { readyState: "loading",
+            addEventListener(type, listener) { if (type === "DOMContentLoaded") parsed = listener; } };
+        globalThis.parse = () => { document.readyState = "interactive"; parsed(); };
+    )");
+    evaluate(afterParsing("ran += 1;"));
+    EXPECT_EQ(text("ran"), "0");
+    evaluate("parse();");
+    EXPECT_EQ(text("ran"), "1");
+    evaluate(afterParsing("ran += 1;"));  // a document already parsed runs it at once
+    EXPECT_EQ(text("ran"), "2");
+    evaluate("globalThis.top = {};");
+    evaluate(afterParsing("ran += 1;"));
+    EXPECT_EQ(text("ran"), "2");
+}
+
 }  // namespace
 }  // namespace folvento::platform::windows

@@ -194,4 +194,45 @@ std::string replyJson(const std::string& id, const std::optional<std::string>& f
     return reply + "}";
 }
 
+std::string fileDropScript() {
+    return R"JS((() => {
+  "use strict";
+  const channel = window.chrome && window.chrome.webview;
+  if (window !== window.top || !channel || typeof channel.postMessageWithAdditionalObjects !== "function") return;
+  const post = channel.postMessageWithAdditionalObjects.bind(channel);
+  const bringsFiles = (event) => event.dataTransfer != null && Array.from(event.dataTransfer.types).includes("Files");
+  // Capturing on the window itself runs before any listener of the page.
+  window.addEventListener("dragover", (event) => {
+    if (!bringsFiles(event)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    event.dataTransfer.dropEffect = "copy";
+  }, true);
+  window.addEventListener("drop", (event) => {
+    if (!bringsFiles(event)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    const files = event.dataTransfer.files;
+    if (files.length > 0) post("folventoDrop", Array.from(files));
+  }, true);
+})();
+)JS";
+}
+
+std::string leaveProbeScript() {
+    return R"JS((() => {
+  const probe = new Event("beforeunload", { cancelable: true });
+  return !window.dispatchEvent(probe);
+})();
+)JS";
+}
+
+std::string afterParsing(const std::string& script) {
+    return "if (window === window.top) {\n"
+           "  const folventoRun = () => { " + script + "\n  };\n"
+           "  if (document.readyState === \"loading\") document.addEventListener(\"DOMContentLoaded\", folventoRun, { once: true });\n"
+           "  else folventoRun();\n"
+           "}\n";
+}
+
 }  // namespace folvento::platform::windows

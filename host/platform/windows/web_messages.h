@@ -30,4 +30,20 @@ std::optional<PageCall> readPageCall(std::string_view json);
 // The answer to call `id`: resolved with null, or rejected with `failureText`.
 std::string replyJson(const std::string& id, const std::optional<std::string>& failureText);
 
+// Runs at document creation in the top frame: files dragged in from other
+// programs never reach the page, as WebKitGTK never hands them over either;
+// the drop posts dropMessageJson with the dropped files as the message's
+// objects, whose paths only the host can read.
+std::string fileDropScript();
+inline constexpr std::string_view dropMessageJson = R"("folventoDrop")";
+
+// Evaluates to true when the page would ask before being left: it cancels a
+// beforeunload event, as its leave guard does while work is unfinished.
+// WebView2 has no way to close a page that lets the page decide.
+std::string leaveProbeScript();
+
+// `script` run once the document has been parsed, in the top frame only:
+// WebView2 runs its document scripts in every frame before parsing.
+std::string afterParsing(const std::string& script);
+
 }  // namespace folvento::platform::windows

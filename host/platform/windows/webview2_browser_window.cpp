@@ -5,19 +5,26 @@
 #include <windows.h>
 
 #include <WebView2.h>
-#include <wrl/client.h>
 
-#include <atomic>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <system_error>
 
+#include "core/path_text.h"
 #include "core/win32_text.h"
 #include "platform/bridge_rules.h"
 #include "platform/browser_window.h"
+#include "platform/download_rules.h"
 #include "platform/navigation_policy.h"
+#include "platform/permission_rules.h"
+#include "platform/user_questions.h"
+#include "platform/windows/com_handler.h"
+#include "platform/windows/downloads.h"
+#include "platform/windows/question_dialog.h"
 #include "platform/windows/web_messages.h"
+#include "platform/windows/window_icon.h"
 
 namespace folvento::platform {
 
@@ -35,7 +42,10 @@ void keepDescriptorsFromHelpers() {}
 
 namespace {
 
-using Microsoft::WRL::ComPtr;
+using windows::ComPtr;
+using windows::handler;
+using windows::takeText;
+using windows::viewFailure;
 namespace fs = std::filesystem;
 
 using CreateEnvironment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
@@ -43,55 +53,9 @@ using CreateEnvironment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2
 using AvailableVersion = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
 
 constexpr wchar_t windowClass[] = L"FolventoPDFWindow";
-
-// One COM callback object around a function: WebView2 takes its handlers as
-// objects of one interface each, all with one Invoke.
-template <typename Interface, typename... Arguments>
-class Handler final : public Interface {
-public:
-    Handler(const IID& id, std::function<HRESULT(Arguments...)> function) : id_(id), function_(std::move(function)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == id_) {
-            *object = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) override { return function_(arguments...); }
-
-private:
-    const IID& id_;
-    std::function<HRESULT(Arguments...)> function_;
-    std::atomic<ULONG> references_ = 1;
-};
-
-template <typename Interface, typename... Arguments, typename Function>
-ComPtr<Interface> handler(const IID& id, Function function) {
-    ComPtr<Interface> made;
-    made.Attach(new Handler<Interface, Arguments...>(id, std::move(function)));
-    return made;
-}
-
-// Text the view hands over, freed as WebView2 asks.
-std::string takeText(LPWSTR text) {
-    if (text == nullptr) return {};
-    std::string result = win32::utf8FromUtf16(text);
-    ::CoTaskMemFree(text);
-    return result;
-}
-
-Failure viewFailure(HRESULT outcome, std::string_view step) {
-    return win32::failureFromCode(static_cast<unsigned long>(outcome), step);
-}
+// Posted to the window so that its questions are put from its own messages,
+// never from inside one of WebView2's callbacks.
+constexpr UINT askQuestionsMessage = WM_APP + 1;
 
 // One asynchronous WebView2 call's outcome. Shared with its handler, which
 // may still run after a wait that ended early.
@@ -115,11 +79,14 @@ void pumpUntil(const Completion<Made>& completion) {
 
 class WebView2Window final : public BrowserWindow {
 public:
-    explicit WebView2Window(const WindowSettings& settings)
-        : allowedOrigin_(settings.allowedOrigin), bindings_(settings.allowedOrigin),
+    // `allowedOrigin` as originOf() writes it.
+    WebView2Window(const WindowSettings& settings, std::string allowedOrigin)
+        : allowedOrigin_(allowedOrigin), bindings_(std::move(allowedOrigin)),
           pageScript_(settings.pageScriptForTests), pageEventSent_(settings.pageEventSentForTests) {}
 
     ~WebView2Window() override {
+        refusePendingPermissions();
+        downloads_.reset();
         if (controller_) controller_->Close();
         if (open_) {
             ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -129,9 +96,15 @@ public:
 
     Status open(HMODULE loader, const WindowSettings& settings) {
         FOLVENTO_TRY(createWindow(settings));
-        FOLVENTO_TRY(createView(loader, settings.userDataFolder));
+        FOLVENTO_TRY(createView(loader, settings));
         FOLVENTO_TRY(watchNavigation());
-        return watchMessages();
+        FOLVENTO_TRY(watchMessages());
+        FOLVENTO_TRY(watchPermissions());
+        FOLVENTO_ASSIGN_OR_RETURN(downloads_, windows::DownloadKeeper::watch(
+                                                  view_.Get(), [this](const std::string& name, const std::string& detail) {
+                                                      notifyPage(name, detail);
+                                                  }));
+        return {};
     }
 
     Status bind(const std::string& name, std::size_t stringArgumentCount, HostFunction function) override {
@@ -141,6 +114,7 @@ public:
     void onFileDropped(FileDropHandler handler) override { dropHandler_ = std::move(handler); }
 
     void notifyPage(const std::string& eventName, const std::string& detailJson) override {
+        if (!open_) return;
         if (pageEventSent_) pageEventSent_(eventName, detailJson);
         const std::wstring script = win32::utf16FromUtf8(pageEventScript(eventName, detailJson));
         view_->ExecuteScript(script.c_str(), nullptr);
@@ -180,6 +154,12 @@ private:
             case WM_SIZE:
                 self->fitView();
                 return 0;
+            case WM_CLOSE:
+                self->onCloseAsked();
+                return 0;
+            case askQuestionsMessage:
+                self->askPendingQuestions();
+                return 0;
             case WM_SETFOCUS:
                 if (self->controller_) self->controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
                 return 0;
@@ -212,16 +192,22 @@ private:
         if (window_ == nullptr) return fail(win32::lastFailure("CreateWindowExW"));
         open_ = true;
         ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        icons_.setOn(window_);
         return {};
     }
 
-    Status createView(HMODULE loader, const fs::path& userDataFolder) {
+    Status createView(HMODULE loader, const WindowSettings& settings) {
+        const fs::path& userDataFolder = settings.userDataFolder;
         const auto create = reinterpret_cast<CreateEnvironment>(
             reinterpret_cast<void*>(::GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
         if (create == nullptr) return fail(windowUnavailableText());
         std::error_code error;
         fs::create_directories(userDataFolder, error);
-        if (error) return fail(Failure::withText(win32::utf8FromUtf16(userDataFolder.wstring()) + ": " + error.message()));
+        if (error) return fail(Failure::withText(utf8FromPath(userDataFolder) + ": " + error.message()));
+        // Chromium's own fake camera, asked for the way WebView2 documents
+        // for browser arguments; test builds only.
+        if (settings.mockCameraForTests)
+            ::SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"--use-fake-device-for-media-stream");
 
         const auto environment = std::make_shared<Completion<ICoreWebView2Environment>>();
         const HRESULT started = create(
@@ -331,7 +317,12 @@ private:
             return;
         }
         const auto origin = originOf(takeText(source));
-        const auto call = windows::readPageCall(takeText(json));
+        const std::string message = takeText(json);
+        if (message == windows::dropMessageJson) {
+            if (origin == allowedOrigin_) deliverDrop(arguments);
+            return;
+        }
+        const auto call = windows::readPageCall(message);
         if (!call) return;
         const Status outcome = bindings_.call(call->name, origin, call->arguments);
         const std::string reply =
@@ -343,9 +334,9 @@ private:
     // the first document is created.
     Status installScripts() {
         bindings_.freeze();
-        std::vector<std::string> scripts;
+        std::vector<std::string> scripts = {downloadNameRecorderScript(), windows::fileDropScript()};
         if (const auto names = bindings_.names(); !names.empty()) scripts.push_back(windows::bridgeScript(names));
-        if (!pageScript_.empty()) scripts.push_back(pageScript_);
+        if (!pageScript_.empty()) scripts.push_back(windows::afterParsing(pageScript_));
         for (const auto& script : scripts) {
             const auto added = std::make_shared<Completion<IUnknown>>();
             const HRESULT asked = view_->AddScriptToExecuteOnDocumentCreated(
@@ -363,6 +354,141 @@ private:
             if (FAILED(added->outcome)) return fail(viewFailure(added->outcome, "AddScriptToExecuteOnDocumentCreated"));
         }
         return {};
+    }
+
+    // The first of the dropped files the view can name by its path; the page
+    // posted the dropped files as the message's objects.
+    void deliverDrop(ICoreWebView2WebMessageReceivedEventArgs* arguments) {
+        ComPtr<ICoreWebView2WebMessageReceivedEventArgs2> withObjects;
+        ComPtr<ICoreWebView2ObjectCollectionView> objects;
+        UINT32 count = 0;
+        if (FAILED(arguments->QueryInterface(IID_ICoreWebView2WebMessageReceivedEventArgs2,
+                                             reinterpret_cast<void**>(withObjects.GetAddressOf()))) ||
+            FAILED(withObjects->get_AdditionalObjects(&objects)) || !objects || FAILED(objects->get_Count(&count)))
+            return;
+        for (UINT32 index = 0; index < count; ++index) {
+            ComPtr<IUnknown> object;
+            ComPtr<ICoreWebView2File> file;
+            LPWSTR path = nullptr;
+            if (FAILED(objects->GetValueAtIndex(index, &object)) || !object ||
+                FAILED(object->QueryInterface(IID_ICoreWebView2File, reinterpret_cast<void**>(file.GetAddressOf()))) ||
+                FAILED(file->get_Path(&path)) || path == nullptr)
+                continue;
+            const fs::path dropped(path);
+            ::CoTaskMemFree(path);
+            if (dropped.empty()) continue;
+            if (dropHandler_) dropHandler_(dropped);
+            return;
+        }
+    }
+
+    Status watchPermissions() {
+        EventRegistrationToken token{};
+        const HRESULT added = view_->add_PermissionRequested(
+            handler<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2*,
+                    ICoreWebView2PermissionRequestedEventArgs*>(
+                IID_ICoreWebView2PermissionRequestedEventHandler,
+                [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* arguments) {
+                    onPermissionRequested(arguments);
+                    return S_OK;
+                })
+                .Get(),
+            &token);
+        if (FAILED(added)) return fail(viewFailure(added, "PermissionRequested"));
+        return {};
+    }
+
+    static PermissionKind kindOf(COREWEBVIEW2_PERMISSION_KIND kind) {
+        switch (kind) {
+            case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
+                return PermissionKind::camera;
+            case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE:
+                return PermissionKind::otherUserMedia;
+            default:
+                return PermissionKind::other;
+        }
+    }
+
+    // Only the camera for the window's own pages goes to the user, later,
+    // from the window's messages; the view waits on the deferral meanwhile.
+    void onPermissionRequested(ICoreWebView2PermissionRequestedEventArgs* arguments) {
+        // The answer holds for this request only: the next one asks again.
+        ComPtr<ICoreWebView2PermissionRequestedEventArgs3> unsaved;
+        if (SUCCEEDED(arguments->QueryInterface(IID_ICoreWebView2PermissionRequestedEventArgs3,
+                                                reinterpret_cast<void**>(unsaved.GetAddressOf()))))
+            unsaved->put_SavesInProfile(FALSE);
+        COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+        LPWSTR uri = nullptr;
+        const bool read = SUCCEEDED(arguments->get_PermissionKind(&kind)) && SUCCEEDED(arguments->get_Uri(&uri));
+        const std::string page = takeText(uri);
+        ComPtr<ICoreWebView2Deferral> deferral;
+        if (!read || permissionAnswer(kindOf(kind), page, allowedOrigin_) == PermissionAnswer::deny ||
+            FAILED(arguments->GetDeferral(&deferral)) || !deferral) {
+            arguments->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+            return;
+        }
+        pendingPermissions_.push_back({arguments, deferral});
+        ::PostMessageW(window_, askQuestionsMessage, 0, 0);
+    }
+
+    // A question at a time: a second one waits until the first is answered.
+    void askPendingQuestions() {
+        if (asking_) return;
+        asking_ = true;
+        while (open_ && (!pendingPermissions_.empty() || leaveQuestionDue_)) {
+            if (!pendingPermissions_.empty()) {
+                const PendingPermission request = pendingPermissions_.front();
+                pendingPermissions_.pop_front();
+                const bool allowed = windows::userAgrees(window_, cameraQuestion);
+                request.arguments->put_State(allowed ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
+                                                     : COREWEBVIEW2_PERMISSION_STATE_DENY);
+                request.deferral->Complete();
+                continue;
+            }
+            leaveQuestionDue_ = false;
+            if (windows::userAgrees(window_, leaveQuestion)) {
+                ::DestroyWindow(window_);
+            } else {
+                // Staying keeps the window; the next close asks again.
+                closeAsked_ = false;
+            }
+        }
+        asking_ = false;
+    }
+
+    void refusePendingPermissions() {
+        for (const auto& request : pendingPermissions_) {
+            request.arguments->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+            request.deferral->Complete();
+        }
+        pendingPermissions_.clear();
+    }
+
+    // The page decides first: while its leave guard holds unfinished work,
+    // the user is asked. A second close while the page has not answered, or
+    // a page that cannot be asked, closes without asking.
+    void onCloseAsked() {
+        if (!shown_ || closeAsked_) {
+            ::DestroyWindow(window_);
+            return;
+        }
+        closeAsked_ = true;
+        const auto decide = [this, alive = std::weak_ptr<bool>(alive_)](HRESULT outcome, LPCWSTR json) {
+            if (alive.expired() || !open_ || !closeAsked_) return S_OK;
+            if (SUCCEEDED(outcome) && json != nullptr && std::wstring_view(json) == L"true") {
+                leaveQuestionDue_ = true;
+                ::PostMessageW(window_, askQuestionsMessage, 0, 0);
+            } else {
+                ::DestroyWindow(window_);
+            }
+            return S_OK;
+        };
+        const HRESULT started = view_->ExecuteScript(
+            win32::utf16FromUtf8(windows::leaveProbeScript()).c_str(),
+            handler<ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>(
+                IID_ICoreWebView2ExecuteScriptCompletedHandler, decide)
+                .Get());
+        if (FAILED(started)) ::DestroyWindow(window_);
     }
 
     void fitView() {
@@ -383,6 +509,19 @@ private:
     std::function<void(const std::string&, const std::string&)> pageEventSent_;
     FileDropHandler dropHandler_;
     bool shown_ = false;
+    windows::WindowIcons icons_;
+    std::unique_ptr<windows::DownloadKeeper> downloads_;
+    struct PendingPermission {
+        ComPtr<ICoreWebView2PermissionRequestedEventArgs> arguments;
+        ComPtr<ICoreWebView2Deferral> deferral;
+    };
+    std::deque<PendingPermission> pendingPermissions_;
+    bool asking_ = false;
+    bool leaveQuestionDue_ = false;
+    // A close was asked of the page, which has not answered yet.
+    bool closeAsked_ = false;
+    // Answers still under way when the window goes find this expired.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The loader beside the program, never one found along the search path.
@@ -423,7 +562,9 @@ Result<std::unique_ptr<BrowserWindow>> createBrowserWindow(const WindowSettings&
     // WebView2 runs its callbacks on a single-threaded apartment's messages.
     const HRESULT apartment = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(apartment) && apartment != RPC_E_CHANGED_MODE) return fail(viewFailure(apartment, "CoInitializeEx"));
-    auto window = std::make_unique<WebView2Window>(settings);
+    const auto origin = originOf(settings.allowedOrigin);
+    if (!origin) return fail("Origen de la ventana no válido: «" + settings.allowedOrigin + "».");
+    auto window = std::make_unique<WebView2Window>(settings, *origin);
     FOLVENTO_TRY(window->open(loader, settings));
     return std::unique_ptr<BrowserWindow>(std::move(window));
 }

@@ -3,32 +3,16 @@
 #include "platform/linux/download_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 
 #include "platform/download_rules.h"
+#include "platform/tests/temporary_folder.h"
 
 namespace folvento::platform::linux_gtk {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        char pattern[] = "/tmp/folvento-downloads-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 TEST(DownloadFailure, FileErrorsBecomeWhatTheUserCanDoAboutThem) {
     struct Case {
