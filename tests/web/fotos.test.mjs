@@ -5,11 +5,12 @@
 // (pdfimages, pdftoppm, unzip, identify).
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { mkdtemp, readFile } from "node:fs/promises";
+import { mkdtemp, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { promisify } from "node:util";
 import { describe, test } from "node:test";
 
+import { withOrientation } from "../fixtures/jpeg-orientation.mjs";
 import { OCR_LINES, writeOcrPicture } from "../fixtures/make-reader-tools-fixtures.mjs";
 import { makeFotosFixtures } from "../fixtures/make-fotos-fixtures.mjs";
 import { streamData, pdfObjects } from "../lib/pdf-objects.mjs";
@@ -30,7 +31,8 @@ pageSession((ready) => ({ browser, server, work, fixtures } = ready), {
   makeFixtures: (folder) => makeFotosFixtures(path.join(folder, "fixtures")),
 });
 
-// Canvas encodings wait while `window.__hold` is set, until `window.__release()`.
+// Canvas encodings on the page wait while `window.__hold` is set, until
+// `window.__release()`.
 function holdEncodings() {
   const encode = HTMLCanvasElement.prototype.toBlob;
   const waiting = [];
@@ -263,6 +265,64 @@ describe("photos to an A4 PDF", () => {
     await tool.close();
   });
 
+  test("a 12 MP photo taken turned stands upright at 2200 px, made small in workers; each photo is listed once ready", async () => {
+    const tool = await openTool();
+    const { page } = tool;
+    // As the sensor saw it: 4000 × 3000, red on the left, blue on the right;
+    // tagged to be turned a quarter clockwise, so red stands on top.
+    const sensor = Buffer.from(
+      await page.evaluate(async () => {
+        const canvas = new OffscreenCanvas(4000, 3000);
+        const context = canvas.getContext("2d");
+        context.fillStyle = "#d01818";
+        context.fillRect(0, 0, 2000, 3000);
+        context.fillStyle = "#1830d0";
+        context.fillRect(2000, 0, 2000, 3000);
+        return [...new Uint8Array(await (await canvas.convertToBlob({ type: "image/jpeg", quality: 0.9 })).arrayBuffer())];
+      }),
+    );
+    const workers = [];
+    page.on("worker", (worker) => {
+      const entry = { url: worker.url(), closed: false };
+      worker.on("close", () => (entry.closed = true));
+      workers.push(entry);
+    });
+    // What the list and the status line read each time the list changes.
+    await page.evaluate(() => {
+      window.__listed = [];
+      const list = document.getElementById("photoList");
+      new MutationObserver(() => window.__listed.push([list.children.length, document.getElementById("photoStatus").textContent])).observe(list, {
+        childList: true,
+      });
+    });
+    const tagged = path.join(work, "de-pie.jpg");
+    await writeFile(tagged, withOrientation(sensor, 6));
+    await page.setInputFiles("#photos", [
+      tagged,
+      fixtures["alta.png"],
+      fixtures["mitad-transparente.png"],
+    ]);
+    assert.equal(await tool.statusReads("photoStatus", "fotos listas"), "3 fotos listas.");
+    const listed = await page.evaluate(() => window.__listed);
+    assert.deepEqual(
+      [[1, "Preparando foto 2 de 3…"], [2, "Preparando foto 3 de 3…"]].filter((seen) => !listed.some((at) => at[0] === seen[0] && at[1] === seen[1])),
+      [],
+      `rows appeared only at the end: ${JSON.stringify(listed)}`,
+    );
+    // The list shows thumbnails, not the photos themselves.
+    assert.deepEqual(await page.$eval("#photoList img", (image) => [image.naturalWidth, image.naturalHeight]), [105, 140]);
+    assert.ok(workers.length >= 1 && workers.every((worker) => /\/tools\/fotos\/photo-worker\.js$/.test(worker.url)), JSON.stringify(workers));
+    assert.ok(workers.every((worker) => worker.closed), "the workers end with the job");
+
+    const downloaded = page.waitForEvent("download");
+    await page.click("#savePdf");
+    const file = await saved(await downloaded);
+    assert.deepEqual((await pdfImageList(file))[0], [1, 1650, 2200, "jpeg"]);
+    assert.ok(near(await pixelAt(file, 1, 0.5, 0.3), [208, 24, 24]), "red on top");
+    assert.ok(near(await pixelAt(file, 1, 0.5, 0.7), [24, 48, 208]), "blue below");
+    await tool.close();
+  });
+
   test("an empty name gives Mis_fotos.pdf", async () => {
     const tool = await openTool();
     await tool.page.setInputFiles("#photos", [fixtures["mitad-transparente.png"]]);
@@ -406,7 +466,14 @@ describe("both sides at once", () => {
     await page.click("#next");
     await page.locator("#prev:enabled").waitFor();
 
+    // The PDF side's encodings wait, and the photo side's PDF waits for its library.
     await page.evaluate(() => (window.__hold = true));
+    let releaseLibrary;
+    const libraryHeld = new Promise((resolve) => (releaseLibrary = resolve));
+    await page.route(/pdf-lib\.min\.js/, async (route) => {
+      await libraryHeld;
+      await route.continue();
+    });
     await page.click("#toPdf");
     await page.click("#savePdf");
     await tool.statusReads("photoStatus", "Creando el PDF…");
@@ -424,6 +491,7 @@ describe("both sides at once", () => {
     const pdfControls = () => page.$$eval("#pdfFile, #prev, #next, #saveImages", (all) => all.map((control) => control.disabled));
     assert.deepEqual(await pdfControls(), [true, true, true, true]);
 
+    releaseLibrary();
     await page.evaluate(() => window.__release());
     assert.equal(await tool.statusReads("photoStatus", "PDF preparado"), "PDF preparado. 2 páginas A4.");
     assert.equal(await tool.statusReads("pdfStatus", "Imagen"), "Imagen preparada.");

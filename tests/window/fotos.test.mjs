@@ -103,6 +103,37 @@ const DAMAGED_PHOTOS_SCRIPT = `(async () => {
   kwaTestReport(status.textContent);
 })().catch((error) => kwaTestReport(String(error)));`;
 
+// Like the script above: a 12-megapixel JPEG made in the page (red left
+// half, blue right half) and tagged to be turned a quarter clockwise, so red
+// stands on top; reports the status and the thumbnail's size, then saves.
+const TAGGED_PHOTO_SCRIPT = `(async () => {
+  const until = async (find) => { for (;;) { const found = find(); if (found) return found; await new Promise((r) => setTimeout(r, 50)); } };
+  if (!location.pathname.includes("/tools/")) { location.href = "tools/fotos/"; return; }
+  const canvas = document.createElement("canvas");
+  [canvas.width, canvas.height] = [4000, 3000];
+  const context = canvas.getContext("2d");
+  context.fillStyle = "#d01818"; context.fillRect(0, 0, 2000, 3000);
+  context.fillStyle = "#1830d0"; context.fillRect(2000, 0, 2000, 3000);
+  const jpeg = new Uint8Array(await (await new Promise((r) => canvas.toBlob(r, "image/jpeg", 0.9))).arrayBuffer());
+  const exif = [0xff, 0xe1, 0, 34, 0x45, 0x78, 0x69, 0x66, 0, 0, 0x4d, 0x4d, 0, 0x2a, 0, 0, 0, 8, 0, 1,
+    0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0];
+  const at = jpeg[3] === 0xe0 ? 4 + ((jpeg[4] << 8) | jpeg[5]) : 2;
+  const tagged = new Blob([jpeg.subarray(0, at), new Uint8Array(exif), jpeg.subarray(at)], { type: "image/jpeg" });
+  const choice = new DataTransfer();
+  choice.items.add(new File([tagged], "de-pie.jpg", { type: "image/jpeg" }));
+  const input = document.getElementById("photos");
+  input.files = choice.files;
+  input.dispatchEvent(new Event("change"));
+  const status = document.getElementById("photoStatus");
+  await until(() => status.textContent.includes("listas"));
+  const thumbnail = document.querySelector("#photoList img");
+  await until(() => thumbnail.complete && thumbnail.naturalWidth > 0);
+  kwaTestReport(status.textContent + " " + thumbnail.naturalWidth + "x" + thumbnail.naturalHeight);
+  document.getElementById("savePdf").click();
+  await until(() => status.textContent.startsWith("Guardado"));
+  kwaTestReport(status.textContent);
+})().catch((error) => kwaTestReport(String(error)));`;
+
 async function close(viewer, windowId) {
   await closeByWindowManager(windowId);
   await Promise.race([viewer.exited, sleep(15000)]);
@@ -164,5 +195,27 @@ test("in WebKit too, a photo cut short and a drawing that taints the canvas are 
   ]);
   const { stdout } = await run("pdfinfo", [saved]);
   assert.match(stdout, /^Pages:\s+1$/m);
+  await close(viewer, windowId);
+});
+
+test("in WebKit, a 12 MP photo taken turned stands upright on its page at 2200 px", async (t) => {
+  const viewer = startProgram([], { executable: "FolventoPDF-test", env: { FOLVENTO_TEST_PAGE_SCRIPT: TAGGED_PHOTO_SCRIPT } });
+  t.after(viewer.cleanup);
+  const windowId = await waitForWindow(viewer.child.pid);
+  const reports = () => viewer.output().stdout.split("\n").filter((line) => line.startsWith("report ")).map((line) => JSON.parse(line.slice(7)));
+  const end = Date.now() + 60000;
+  while (reports().length < 2 && Date.now() < end) await sleep(100);
+  const saved = join(viewer.home, "Downloads", "Mis_fotos.pdf");
+  // The list's thumbnail is made from the small copy, upright.
+  assert.deepEqual(reports(), ["1 fotos listas. 105x140", `Guardado en ${saved}.`]);
+  const { stdout } = await run("pdfimages", ["-list", saved]);
+  assert.match(stdout.split("\n")[2], /^\s*1\s+0\s+image\s+1650\s+2200\s+rgb\s+3\s+8\s+jpeg/);
+  // Red on top, blue below, in poppler's drawing of the page.
+  const { stdout: pixels } = await run("pdftoppm", ["-r", "10", "-scale-to-x", "10", "-scale-to-y", "14", saved], { encoding: "buffer" });
+  const body = pixels.subarray(pixels.length - 10 * 14 * 3);
+  const at = (x, y) => [...body.subarray((y * 10 + x) * 3, (y * 10 + x) * 3 + 3)];
+  const [top, bottom] = [at(5, 4), at(5, 10)];
+  assert.ok(top[0] > 150 && top[2] < 100, `top ${top}`);
+  assert.ok(bottom[2] > 150 && bottom[0] < 100, `bottom ${bottom}`);
   await close(viewer, windowId);
 });

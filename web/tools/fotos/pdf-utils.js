@@ -18,6 +18,11 @@ const A4 = Object.freeze({ width: 595.28, height: 841.89 });
 const PLACEMENT = Object.freeze({ width: 555.28, height: 801.89 });
 // The longer side, in pixels, of each photo as the PDF holds it.
 const PHOTO_LONG_SIDE = 2200;
+// The longer side of a photo's thumbnail in the list: twice its 70 CSS
+// pixels, sharp on a dense screen.
+const THUMBNAIL_LONG_SIDE = 140;
+// JPEG quality of every image the page encodes; PNG ignores it.
+const JPEG_QUALITY = 0.92;
 
 // Page numbers (from 1, ascending, each once) named by `text` in a document
 // of `count` pages: "1, 3-5"; an empty text names them all. Throws an error
@@ -73,6 +78,12 @@ function photoCanvas(width, height, angle) {
   return { drawn, canvas: across ? { width: drawn.height, height: drawn.width } : { ...drawn } };
 }
 
+// A thumbnail of a `width` × `height` photo, in whole pixels.
+function thumbnailSize(width, height) {
+  const sized = fit(width, height, THUMBNAIL_LONG_SIDE, THUMBNAIL_LONG_SIDE);
+  return { width: Math.max(1, Math.round(sized.width)), height: Math.max(1, Math.round(sized.height)) };
+}
+
 // Where an image of `width` × `height` goes on an A4 page, in points from its
 // lower-left corner: as large as fits within the margins, centred.
 function placeOnA4(width, height) {
@@ -85,4 +96,4 @@ function placeOnA4(width, height) {
   };
 }
 
-export { A4, fileBase, fit, imageFileName, photoCanvas, placeOnA4, selectedPages };
+export { A4, JPEG_QUALITY, fileBase, fit, imageFileName, photoCanvas, placeOnA4, selectedPages, thumbnailSize };

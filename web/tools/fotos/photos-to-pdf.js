@@ -4,12 +4,13 @@
 
 import { keepingFocus } from "../../comun/keep-focus.js";
 import { writeSearchableText } from "../../comun/searchable-pictures.js";
-import { A4, fileBase, photoCanvas, placeOnA4 } from "./pdf-utils.js";
+import { A4, fileBase, placeOnA4 } from "./pdf-utils.js";
 import { refusalText } from "../../comun/photo-check.js";
-import { readPhoto } from "../../comun/photo-reading.js";
-import { canvasBlob, download, library, releaseCanvas, withWorkCanvas } from "./side-helpers.js";
+import { download, library, messageOf } from "./side-helpers.js";
+import { drawnOnPage, startPhotoWork } from "./small-photos.js";
 
 const TEXT = {
+  preparing: (number, count) => `Preparando foto ${number} de ${count}…`,
   photosReady: (count) => `${count} fotos listas.`,
   building: "Creando el PDF…",
   pdfReady: (count) => `PDF preparado. ${count} páginas A4.`,
@@ -22,7 +23,9 @@ const TEXT = {
 
 const PDF_FALLBACK = "Mis_fotos";
 
-// Each { url, image, angle, name }, in the order of the PDF's pages.
+// Each { jpeg, url, angle, name }, in the order of the PDF's pages: `jpeg`
+// the photo upright at its page size (the original is not kept), `url` the
+// address of its thumbnail, `angle` the clockwise turn the page adds.
 const photos = [];
 let busy = false;
 // Counts changes to the list; the count when the last PDF was handed over
@@ -116,63 +119,61 @@ async function addPhotos() {
   // whole, or whose drawing the page may not read back, is left out here,
   // not when the PDF is made.
   const refusals = [];
-  for (const file of files) {
-    try {
-      const read = await readPhoto(file);
-      if (read.reason) refusals.push({ name: file.name, reason: read.reason });
-      else photos.push({ url: read.url, image: read.image, angle: 0, name: file.name });
-    } catch {
-      refusals.push({ name: file.name, reason: "unreadable" });
+  const work = await startPhotoWork();
+  try {
+    const prepared = files.map((file) => work.prepare(file).catch(() => ({ reason: "unreadable" })));
+    // Each photo joins the list as soon as it and those before it are ready.
+    for (const [index, file] of files.entries()) {
+      ui.photoStatus.textContent = TEXT.preparing(index + 1, files.length);
+      const { photo, reason } = await prepared[index];
+      if (reason) {
+        refusals.push({ name: file.name, reason });
+        continue;
+      }
+      photos.push({ jpeg: photo.jpeg, url: URL.createObjectURL(photo.thumbnail), angle: 0, name: file.name });
+      revision++;
+      renderPhotos();
     }
+  } finally {
+    work.close();
   }
-  if (refusals.length < files.length) revision++;
   busy = false;
   renderPhotos();
   ui.photoStatus.textContent = TEXT.photosReady(photos.length) + (refusals.length > 0 ? ` ${refusalText(refusals)}` : "");
 }
 
-// Draws a photo, turned clockwise by its angle, on a white canvas.
-function drawPhoto(entry, canvas) {
-  const { drawn, canvas: size } = photoCanvas(entry.image.naturalWidth, entry.image.naturalHeight, entry.angle);
-  // Setting the size also clears the canvas and its drawing state.
-  canvas.width = size.width;
-  canvas.height = size.height;
-  const context = canvas.getContext("2d");
-  context.fillStyle = "#fff";
-  context.fillRect(0, 0, canvas.width, canvas.height);
-  context.imageSmoothingQuality = "high";
-  context.translate(canvas.width / 2, canvas.height / 2);
-  context.rotate((entry.angle * Math.PI) / 180);
-  context.drawImage(entry.image, -drawn.width / 2, -drawn.height / 2, drawn.width, drawn.height);
-  return canvas;
-}
-
-const photoJpeg = (entry, canvas) => canvasBlob(drawPhoto(entry, canvas), "image/jpeg");
-
-// Draws each photo on `canvas` in turn, lays the PDF out and hands it over.
-async function buildPdf(canvas) {
+// Lays each photo's kept JPEG onto its page as it is, so nothing is encoded
+// twice; only a turned photo is drawn again (from its kept copy), in the
+// workers, several at once. Then the PDF is handed over.
+async function buildPdf() {
   const { PDFDocument } = await library("PDFLib");
   const output = await PDFDocument.create();
   // The list may not change while the flag is up, but a copy says so plainly.
   const entries = photos.slice();
   const built = revision;
-  const placed = [];
-  for (const entry of entries) {
-    const jpeg = await photoJpeg(entry, canvas);
-    const image = await output.embedJpg(new Uint8Array(await jpeg.arrayBuffer()));
-    const box = placeOnA4(image.width, image.height);
-    const page = output.addPage([A4.width, A4.height]);
-    page.drawImage(image, box);
-    placed.push({ page, box });
-  }
-  releaseCanvas(canvas);
-  if (ui.searchable?.checked) {
-    // Each photo drawn again, turned as on its page, for the engine to read.
-    await writeSearchableText(output, entries.length, {
-      picture: (index) => drawPhoto(entries[index], document.createElement("canvas")),
-      placeOf: (index) => placed[index],
-      report: (index, count) => (ui.photoStatus.textContent = TEXT.recognizing(index + 1, count)),
-    });
+  const work = entries.some((entry) => entry.angle !== 0) ? await startPhotoWork() : null;
+  try {
+    const pageJpegs = entries.map((entry) => (entry.angle === 0 ? Promise.resolve(entry.jpeg) : work.turned(entry.jpeg, entry.angle)));
+    // A failure is met when its page comes; the others are not left unheard.
+    pageJpegs.forEach((jpeg) => jpeg.catch(() => {}));
+    const placed = [];
+    for (const jpeg of pageJpegs) {
+      const image = await output.embedJpg(new Uint8Array(await (await jpeg).arrayBuffer()));
+      const box = placeOnA4(image.width, image.height);
+      const page = output.addPage([A4.width, A4.height]);
+      page.drawImage(image, box);
+      placed.push({ page, box });
+    }
+    if (ui.searchable?.checked) {
+      // Each page's picture, as it lies on the page, for the engine to read.
+      await writeSearchableText(output, entries.length, {
+        picture: async (index) => drawnOnPage(await pageJpegs[index], 0, document.createElement("canvas")),
+        placeOf: (index) => placed[index],
+        report: (index, count) => (ui.photoStatus.textContent = TEXT.recognizing(index + 1, count)),
+      });
+    }
+  } finally {
+    work?.close();
   }
   const bytes = await output.save();
   const name = `${fileBase(ui.pdfName.value, PDF_FALLBACK)}.pdf`;
@@ -186,7 +187,11 @@ async function savePdf() {
   busy = true;
   renderPhotos();
   ui.photoStatus.textContent = TEXT.building;
-  await withWorkCanvas(ui.photoStatus, buildPdf);
+  try {
+    await buildPdf();
+  } catch (error) {
+    ui.photoStatus.textContent = messageOf(error);
+  }
   busy = false;
   renderPhotos();
 }

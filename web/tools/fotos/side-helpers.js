@@ -4,14 +4,12 @@
 
 import { library as classicLibrary } from "../../comun/classic-libraries.js";
 import { transfer } from "../../device.js";
+import { JPEG_QUALITY } from "./pdf-utils.js";
 
 const TEXT = {
   noLibrary: "No se pudo cargar el conversor. Recarga la página.",
   noImage: "No se pudo crear la imagen.",
 };
-
-// JPEG quality of every image the page encodes; PNG ignores it.
-const QUALITY = 0.92;
 
 const messageOf = (error) => (error instanceof Error ? error.message : String(error ?? ""));
 
@@ -27,7 +25,7 @@ async function library(name) {
 
 function canvasBlob(canvas, type) {
   return new Promise((resolve, reject) => {
-    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error(TEXT.noImage))), type, QUALITY);
+    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error(TEXT.noImage))), type, JPEG_QUALITY);
   });
 }
 
