@@ -14,6 +14,7 @@ import path from "node:path";
 import { performance } from "node:perf_hooks";
 import { promisify } from "node:util";
 import { PDFDocument, StandardFonts, rgb } from "pdf-lib";
+import { cameraLikeJpeg } from "./lib/camera-photo.mjs";
 import { png } from "../tests/fixtures/make-fotos-fixtures.mjs";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
@@ -117,40 +118,7 @@ try {
   const page = await context.newPage();
   await page.goto(`${server.url}tools/fotos/`);
 
-  // One 12-megapixel photo made in the page: gradients, shapes and fine
-  // noise, so that the JPEG weighs what a camera's would (a few MB).
-  const photoBase64 = await page.evaluate(async () => {
-    const canvas = new OffscreenCanvas(4000, 3000);
-    const context = canvas.getContext("2d");
-    const sky = context.createLinearGradient(0, 0, 4000, 3000);
-    sky.addColorStop(0, "#4a7fb5");
-    sky.addColorStop(1, "#e3b27a");
-    context.fillStyle = sky;
-    context.fillRect(0, 0, 4000, 3000);
-    for (let i = 0; i < 400; i += 1) {
-      context.fillStyle = `hsl(${(i * 47) % 360} 50% ${30 + (i % 40)}%)`;
-      context.beginPath();
-      context.arc((i * 733) % 4000, (i * 397) % 3000, 20 + (i % 90), 0, 2 * Math.PI);
-      context.fill();
-    }
-    const noise = context.createImageData(4000, 3000);
-    let seed = 1;
-    for (let i = 0; i < noise.data.length; i += 4) {
-      seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-      const grain = seed & 31;
-      noise.data[i] = noise.data[i + 1] = noise.data[i + 2] = grain;
-      noise.data[i + 3] = 40;
-    }
-    const grain = new OffscreenCanvas(4000, 3000);
-    grain.getContext("2d").putImageData(noise, 0, 0);
-    context.drawImage(grain, 0, 0);
-    const blob = await canvas.convertToBlob({ type: "image/jpeg", quality: 0.9 });
-    const bytes = new Uint8Array(await blob.arrayBuffer());
-    let text = "";
-    for (let start = 0; start < bytes.length; start += 8192) text += String.fromCharCode(...bytes.subarray(start, start + 8192));
-    return btoa(text);
-  });
-  const photo = Buffer.from(photoBase64, "base64");
+  const photo = await cameraLikeJpeg(page, 4000, 3000);
   const photoFiles = Array.from({ length: PHOTOS }, (_, i) => ({ name: `foto-${i + 1}.jpg`, mimeType: "image/jpeg", buffer: photo }));
 
   const pdfPath = path.join(work, "informe.pdf");
