@@ -16,11 +16,10 @@ import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { gunzipSync } from "node:zlib";
 import { characterErrorRate, flat } from "./lib/character-error.mjs";
 import { pageRecognition, readerOcrTool } from "./lib/reader-ocr-tool.mjs";
+import { SHIPPED_MODEL } from "./lib/shipped-model.mjs";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
 import { OCR_LINES, picturePdf, writeOcrPicture } from "../tests/fixtures/make-reader-tools-fixtures.mjs";
@@ -28,9 +27,6 @@ import { OCR_LINES, picturePdf, writeOcrPicture } from "../tests/fixtures/make-r
 const run = promisify(execFile);
 const runs = Number(process.argv[2] ?? 2);
 const LINES = Array.from({ length: 30 }, (unused, index) => OCR_LINES[index % OCR_LINES.length]);
-const SHIPPED_MODEL = fileURLToPath(
-  new URL("../node_modules/@tesseract.js-data/spa/4.0.0_best_int/spa.traineddata.gz", import.meta.url),
-);
 
 const reference = flat(LINES.join("\n"));
 const errorRate = (text) => characterErrorRate(text, reference);
@@ -97,18 +93,18 @@ try {
   await writeFile(pdfFile, await picturePdf(picture));
   const shippedDir = path.join(folder, "tessdata");
   await mkdir(shippedDir);
-  await writeFile(path.join(shippedDir, "spa.traineddata"), gunzipSync(await readFile(SHIPPED_MODEL)));
+  await writeFile(path.join(shippedDir, "spa.traineddata"), await readFile(SHIPPED_MODEL));
 
   const { stdout: version } = await run("tesseract", ["--version"]);
+  const engineVersion = JSON.parse(await readFile(new URL("../node_modules/tesseract.js/package.json", import.meta.url), "utf8")).version;
   console.log(`Picture: 2480 × 3508 pixels, ${LINES.length} lines, ${reference.length} characters of reference text`);
-  console.log(`Native: ${version.split("\n")[0]}; Chromium: Tesseract.js 5.1.1, LSTM core chosen by the page (SIMD where supported)`);
+  console.log(`Native: ${version.split("\n")[0]}; Chromium: Tesseract.js ${engineVersion}, LSTM core chosen by the page (SIMD where supported)`);
 
   server = await startServer();
   browser = await launchBrowser();
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(server.url);
-  await page.waitForFunction(() => typeof window.Tesseract?.createWorker === "function");
 
   const inBrowser = await browserRuns(page, picture);
   line("Chromium, Tesseract.js, shipped model, 300 dpi", inBrowser.times, inBrowser.text);
@@ -121,8 +117,6 @@ try {
   line("native tesseract, shipped model, 1 thread", shipped.times, shipped.text);
   const shippedThreads = await nativeRuns(picture, { tessdataDir: shippedDir });
   line("native tesseract, shipped model, default threads", shippedThreads.times, shippedThreads.text);
-  const debian = await nativeRuns(picture);
-  line("native tesseract, Debian spa model, default threads", debian.times, debian.text);
 } finally {
   await browser?.close();
   await server?.stop();

@@ -14,20 +14,18 @@ import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { cpus, tmpdir } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { gunzipSync } from "node:zlib";
 import { PDFDocument } from "pdf-lib";
 import { launchBrowser } from "../tests/lib/browser.mjs";
 import { startServer } from "../tests/lib/serve.mjs";
 import { wordShare } from "../tests/lib/word-share.mjs";
+import { SHIPPED_MODEL } from "./lib/shipped-model.mjs";
 import { A4_300_DPI, OCR_LINES, writeOcrPicture } from "../tests/fixtures/make-reader-tools-fixtures.mjs";
 
 const run = promisify(execFile);
 const rounds = Number(process.argv[2] ?? 3);
 const PAGES = 5;
 const A4 = [595.28, 841.89];
-const SHIPPED_MODEL = fileURLToPath(new URL("../node_modules/@tesseract.js-data/spa/4.0.0_best_int/spa.traineddata.gz", import.meta.url));
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
 
 // Each page its own lines, so no page repeats another.
@@ -69,7 +67,7 @@ const server = await startServer();
 try {
   const tessdata = path.join(work, "tessdata");
   await mkdir(tessdata);
-  await writeFile(path.join(tessdata, "spa.traineddata"), gunzipSync(await readFile(SHIPPED_MODEL)));
+  await writeFile(path.join(tessdata, "spa.traineddata"), await readFile(SHIPPED_MODEL));
   const pictures = [];
   const pdf = await PDFDocument.create();
   for (let page = 0; page < PAGES; page += 1) {

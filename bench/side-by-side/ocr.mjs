@@ -15,11 +15,11 @@ import { execFile } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { gunzipSync } from "node:zlib";
 
 import { characterErrorRate } from "../lib/character-error.mjs";
 import { treeCpuTicks } from "../lib/process-tree.mjs";
 import { pageRecognition, readerOcrTool } from "../lib/reader-ocr-tool.mjs";
+import { SHIPPED_MODEL } from "../lib/shipped-model.mjs";
 import { launchBrowser } from "../../tests/lib/browser.mjs";
 import { startServer } from "../../tests/lib/serve.mjs";
 import { OCR_LINES, picturePdf, writeOcrPicture } from "../../tests/fixtures/make-reader-tools-fixtures.mjs";
@@ -28,7 +28,6 @@ import { pressKeys, readWindowText, sleep, startProgram, waitForPageShown, waitF
 const run = promisify(execFile);
 const LINES = Array.from({ length: 30 }, (unused, index) => OCR_LINES[index % OCR_LINES.length]);
 const REFERENCE = LINES.join("\n");
-const SHIPPED_MODEL = new URL("../../node_modules/@tesseract.js-data/spa/4.0.0_best_int/spa.traineddata.gz", import.meta.url);
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -113,7 +112,7 @@ export async function ocrRows(folder, { rounds }) {
   const tessdata = join(folder, "tessdata");
   mkdirSync(tessdata, { recursive: true });
   const model = process.env.FOLVENTO_OCR_MODEL;
-  writeFileSync(join(tessdata, "spa.traineddata"), model ? readFileSync(model) : gunzipSync(readFileSync(SHIPPED_MODEL)));
+  writeFileSync(join(tessdata, "spa.traineddata"), model ? readFileSync(model) : readFileSync(SHIPPED_MODEL));
   const base64 = readFileSync(picture).toString("base64");
   const pdfPath = join(folder, "pagina-a4-300dpi.pdf");
   writeFileSync(pdfPath, await picturePdf(picture));

@@ -1,16 +1,15 @@
-// Build step: stages the served tree (web/ plus the library files taken from
-// the installed npm packages) and writes the assembly and index that compile
+// Build step: stages the served tree (web/, the library files taken from the
+// installed npm packages and the Spanish OCR model) and writes the assembly and index that compile
 // it into the executable. Outputs are rewritten only when they change, so an
 // unchanged tree does not relink.
 import { createHash } from "node:crypto";
 import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join, relative, sep } from "node:path";
-import { gunzipSync } from "node:zlib";
 
 function parseArguments(argv) {
   const options = {};
   for (let i = 0; i < argv.length; i += 2) options[argv[i].replace(/^--/, "")] = argv[i + 1];
-  for (const required of ["web", "modules", "out"]) {
+  for (const required of ["web", "modules", "model", "out"]) {
     if (!options[required]) throw new Error(`missing --${required}`);
   }
   return options;
@@ -18,7 +17,7 @@ function parseArguments(argv) {
 
 // Served path → source, relative to node_modules. Licence notices travel
 // beside their library; the server never delivers them (no served extension).
-function libraryFiles(modules) {
+function libraryFiles(modules, model) {
   const files = [
     ["vendor/pdf-engine.min.js", "pdfjs-dist/build/pdf.min.mjs"],
     ["vendor/pdf-worker.min.js", "pdfjs-dist/build/pdf.worker.min.mjs"],
@@ -45,11 +44,10 @@ function libraryFiles(modules) {
       }
     }
   }
-  // The worker fetches the model without decompressing it (gzip: false).
-  files.push({
-    served: "vendor/ocr/spa.traineddata",
-    bytes: () => gunzipSync(readFileSync(join(modules, "@tesseract.js-data/spa/4.0.0_best_int/spa.traineddata.gz"))),
-  });
+  // Debian's Spanish model (tesseract-ocr-spa), as it is: the worker fetches
+  // it without decompressing it (gzip: false).
+  if (!existsSync(model)) throw new Error(`Spanish OCR model missing: ${model} (install tesseract-ocr-spa: bash tools/setup.sh)`);
+  files.push({ served: "vendor/ocr/spa.traineddata", source: model });
   return files;
 }
 
@@ -80,7 +78,7 @@ function main() {
   const options = parseArguments(process.argv.slice(2));
   const stage = join(options.out, "served");
   rmSync(stage, { recursive: true, force: true });
-  const entries = [...webFiles(options.web), ...libraryFiles(options.modules)];
+  const entries = [...webFiles(options.web), ...libraryFiles(options.modules, options.model)];
   const seen = new Set();
   for (const entry of entries) {
     assertPlainPath(entry.served);
@@ -88,8 +86,7 @@ function main() {
     seen.add(entry.served);
     const target = join(stage, entry.served);
     mkdirSync(dirname(target), { recursive: true });
-    if (entry.bytes) writeFileSync(target, entry.bytes());
-    else cpSync(entry.source, target);
+    cpSync(entry.source, target);
   }
   entries.sort((a, b) => (a.served < b.served ? -1 : a.served > b.served ? 1 : 0));
 
