@@ -33,6 +33,8 @@ export async function readerOcrTool(browser, server, pdfFile) {
 export async function pageRecognition(page, pictureBase64, { core = null, asCanvas = false } = {}) {
   return page.evaluate(
     async ({ base64, core, asCanvas }) => {
+      // What the engine gave by default before it gave the text alone.
+      const EVERY_FORM = { text: true, blocks: true, hocr: true, tsv: true };
       const { recognizePicture, workerOptions, LANGUAGE, LSTM_ONLY } = await import("./comun/ocr-run.js");
       const { library } = await import("./comun/classic-libraries.js");
       const tesseract = await library("Tesseract");
@@ -55,7 +57,7 @@ export async function pageRecognition(page, pictureBase64, { core = null, asCanv
       let text;
       if (asCanvas) {
         const worker = await engine.createWorker(LANGUAGE, LSTM_ONLY, workerOptions(() => {}, () => {}));
-        text = String((await worker.recognize(canvas)).data.text).trim();
+        text = String((await worker.recognize(canvas, {}, EVERY_FORM)).data.text).trim();
         await worker.terminate();
       } else {
         text = await recognizePicture(engine, canvas);

@@ -28,9 +28,25 @@ export function parallelWorkers(cores = globalThis.navigator?.hardwareConcurrenc
   return Math.max(1, Math.min(MAX_WORKERS, Math.floor(cores / 2)));
 }
 
-// The words of a recognition: [{ text, bbox, baseline }] in picture pixels.
-function wordsOf(result) {
-  return (result?.data?.words ?? []).map(({ text, bbox, baseline }) => ({ text, bbox, baseline }));
+// The stretch of a line's baseline under a word's box. The engine gives a
+// baseline to lines only; a slanted scan's line sinks or rises along its words.
+function baselineUnder(baseline, bbox) {
+  if (!baseline || !bbox) return undefined;
+  const run = baseline.x1 - baseline.x0;
+  const heightAt = (x) => (run > 0 ? baseline.y0 + ((baseline.y1 - baseline.y0) * (x - baseline.x0)) / run : baseline.y0);
+  return { x0: bbox.x0, y0: heightAt(bbox.x0), x1: bbox.x1, y1: heightAt(bbox.x1) };
+}
+
+// The words of a recognition, from its block tree: [{ text, bbox, baseline }]
+// in picture pixels.
+export function wordsOf(result) {
+  return (result?.data?.blocks ?? []).flatMap((block) =>
+    (block.paragraphs ?? []).flatMap((paragraph) =>
+      (paragraph.lines ?? []).flatMap((line) =>
+        (line.words ?? []).map(({ text, bbox }) => ({ text, bbox, baseline: baselineUnder(line.baseline, bbox) })),
+      ),
+    ),
+  );
 }
 
 // Recognises `count` pictures: `picture(index)` gives a canvas (drawn when
