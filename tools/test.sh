@@ -12,6 +12,9 @@ bash "$root/tools/build.sh" || exit 1
 bash "$root/tools/build-windows.sh" || exit 1
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+# Wine would otherwise copy the shortcuts of what its tests install into this
+# machine's own menus.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winemenubuilder.exe=d}"
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 passed=0 failed=0
