@@ -10,23 +10,26 @@ import { createInterface } from "node:readline";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 
+import { makeWinePrefix } from "../lib/wine.mjs";
+
 const run = promisify(execFile);
 const root = new URL("../..", import.meta.url).pathname;
 const bin = path.join(process.env.FOLVENTO_WINDOWS_BUILD_DIR ?? path.join(root, "build-windows"), "bin");
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const work = mkdtempSync(path.join(tmpdir(), "folvento-wine-"));
-// Each run gets a Wine prefix of its own unless the caller shares one.
-const wineEnv = { ...process.env, WINEPREFIX: process.env.WINEPREFIX ?? path.join(work, "prefix"), WINEDEBUG: "-all" };
+let prefix;
+let wineEnv;
+before(async () => {
+  prefix = await makeWinePrefix(path.join(work, "prefix"));
+  wineEnv = prefix.env;
+});
 after(async () => {
-  await run("wineserver", ["-k"], { env: wineEnv }).catch(() => {});
+  await prefix?.stop();
   rmSync(work, { recursive: true, force: true });
 });
 
-async function windowsPath(unixPath) {
-  const { stdout } = await run("winepath", ["-w", unixPath], { env: wineEnv });
-  return stdout.trim();
-}
+const windowsPath = (unixPath) => prefix.windowsPath(unixPath);
 
 async function startServe(startFile) {
   const child = spawn("wine", [path.join(bin, "folvento-serve.exe"), ...(startFile ? [startFile] : [])], {
@@ -136,16 +139,8 @@ async function runWithMessageBox(args, expected, program = path.join(bin, "Folve
   return { text, code: await exited };
 }
 
-async function registryValues() {
-  try {
-    const { stdout } = await run("wine", ["reg", "query", "HKCU\\Software\\Classes\\Applications\\FolventoPDF.exe", "/s"], {
-      env: wineEnv,
-    });
-    return stdout;
-  } catch {
-    return null;  // reg query fails when the key is missing
-  }
-}
+const OPEN_WITH_KEY = "HKCU\\Software\\Classes\\Applications\\FolventoPDF.exe";
+const registryValues = () => prefix.registryTree(OPEN_WITH_KEY);
 
 describe("FolventoPDF.exe under Wine", { skip: !process.env.DISPLAY && "needs the test display" }, () => {
   test("--registrar writes the Open-with key, --quitar removes it, each confirmed in a message box", async () => {
@@ -154,9 +149,10 @@ describe("FolventoPDF.exe under Wine", { skip: !process.env.DISPLAY && "needs th
     assert.match(added.text, /Folvento PDF está registrado para tu usuario/);
     const values = await registryValues();
     const exe = await windowsPath(path.join(bin, "FolventoPDF.exe"));
-    assert.match(values, /FriendlyAppName\s+REG_SZ\s+Folvento PDF/);
-    assert.match(values, /SupportedTypes[\s\S]*\.pdf\s+REG_SZ/);
-    assert.ok(values.includes(`"${exe}" "%1"`), values);
+    const key = (name) => values[`HKEY_CURRENT_USER\\Software\\Classes\\Applications\\FolventoPDF.exe${name}`];
+    assert.deepEqual(key("").FriendlyAppName, ["REG_SZ", "Folvento PDF"]);
+    assert.equal(key("\\SupportedTypes")[".pdf"]?.[0], "REG_SZ");
+    assert.deepEqual(key("\\shell\\open\\command")["(Default)"], ["REG_SZ", `"${exe}" "%1"`]);
 
     const removed = await runWithMessageBox(["--quitar"], /retirado el registro/);
     assert.equal(removed.code, 0);
