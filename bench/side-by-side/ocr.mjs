@@ -133,7 +133,7 @@ export async function ocrRows(folder, { rounds }) {
     });
     const steps = {
       chosen: () => pageRecognition(page, base64),
-      plain: () => pageRecognition(page, base64, { core: "vendor/ocr/tesseract-core-lstm.wasm.js" }),
+      plain: () => pageRecognition(page, base64, { core: "vendor/ocr/tesseract-core-lstm.js" }),
       canvas: () => pageRecognition(page, base64, { asCanvas: true }),
       native: () => native(picture, tessdata),
     };

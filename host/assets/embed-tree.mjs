@@ -31,9 +31,13 @@ function libraryFiles(modules, model) {
     ["vendor/ocr/worker.min.js", "tesseract.js/dist/worker.min.js"],
     ["vendor/ocr/worker.min.js.LICENSE.txt", "tesseract.js/dist/worker.min.js.LICENSE.txt"],
     ["vendor/ocr/tesseract.js.LICENSE.txt", "tesseract.js/LICENSE.md"],
-    ["vendor/ocr/tesseract-core-lstm.wasm.js", "tesseract.js-core/tesseract-core-lstm.wasm.js"],
-    // The same engine built with WebAssembly SIMD, taken where the browser has it.
-    ["vendor/ocr/tesseract-core-simd-lstm.wasm.js", "tesseract.js-core/tesseract-core-simd-lstm.wasm.js"],
+    // Each core as its loader and its module apart (application/wasm): the
+    // engine compiles the module while it arrives, and no Base64 copy of it
+    // is decoded first. The SIMD build is taken where the browser has SIMD.
+    ["vendor/ocr/tesseract-core-lstm.js", "tesseract.js-core/tesseract-core-lstm.js"],
+    ["vendor/ocr/tesseract-core-lstm.wasm", "tesseract.js-core/tesseract-core-lstm.wasm"],
+    ["vendor/ocr/tesseract-core-simd-lstm.js", "tesseract.js-core/tesseract-core-simd-lstm.js"],
+    ["vendor/ocr/tesseract-core-simd-lstm.wasm", "tesseract.js-core/tesseract-core-simd-lstm.wasm"],
     ["vendor/ocr/tesseract.js-core.LICENSE.txt", "tesseract.js-core/LICENSE"],
   ].map(([served, source]) => ({ served, source: join(modules, source) }));
   for (const folder of ["cmaps", "standard_fonts"]) {

@@ -88,8 +88,8 @@ afterEach(() => mock.timers.reset());
 
 describe("the engine core", () => {
   test("falls back to the plain core where SIMD modules do not validate or WebAssembly fails", (t) => {
-    assert.equal(coreFile(false), "vendor/ocr/tesseract-core-lstm.wasm.js");
-    assert.equal(coreFile(true), "vendor/ocr/tesseract-core-simd-lstm.wasm.js");
+    assert.equal(coreFile(false), "vendor/ocr/tesseract-core-lstm.js");
+    assert.equal(coreFile(true), "vendor/ocr/tesseract-core-simd-lstm.js");
     t.mock.method(WebAssembly, "validate", () => false);
     assert.equal(hasWasmSimd(), false);
     WebAssembly.validate.mock.mockImplementation(() => {
@@ -109,7 +109,7 @@ describe("a recognition that works", () => {
     assert.match(workerPath, /^file:.*\/web\/vendor\/ocr\/worker\.min\.js$/);
     // Node's engine has WebAssembly SIMD, so the SIMD build of the core is chosen.
     assert.equal(hasWasmSimd(), true);
-    assert.match(corePath, /\/web\/vendor\/ocr\/tesseract-core-simd-lstm\.wasm\.js$/);
+    assert.match(corePath, /\/web\/vendor\/ocr\/tesseract-core-simd-lstm\.js$/);
     assert.match(langPath, /\/web\/vendor\/ocr$/, "the language folder has no trailing slash");
     assert.deepEqual([workerBlobURL, gzip, cacheMethod], [false, false, "none"]);
     assert.equal(typeof logger, "function");

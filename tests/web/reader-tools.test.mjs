@@ -342,7 +342,7 @@ describe("OCR through a stand-in engine", () => {
       options: {
         workerPath: new URL("vendor/ocr/worker.min.js", base).href,
         // Chromium has WebAssembly SIMD: the SIMD build of the core.
-        corePath: new URL("vendor/ocr/tesseract-core-simd-lstm.wasm.js", base).href,
+        corePath: new URL("vendor/ocr/tesseract-core-simd-lstm.js", base).href,
         langPath: new URL("vendor/ocr", base).href,
         workerBlobURL: false,
         gzip: false,
@@ -502,5 +502,38 @@ describe("OCR with the shipped Spanish model", () => {
     await reader.runTool("text");
     assert.equal(await page.inputValue("#recognized"), recognised, "the page text is the recognised text now");
     await reader.close();
+  });
+
+  test("the plain core, taken where WebAssembly has no SIMD, loads its module and reads as well", { timeout: 120000 }, async () => {
+    const context = await browser.newContext();
+    const cores = [];
+    context.on("request", (request) => {
+      const name = new URL(request.url()).pathname.split("/").pop();
+      if (name.startsWith("tesseract-core")) cores.push(name);
+    });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    const lines = OCR_LINES.slice(0, 4);
+    const text = await page.evaluate(async (lines) => {
+      const { coreFile, recognizePicture } = await import("./comun/ocr-run.js");
+      const { library } = await import("./comun/classic-libraries.js");
+      const tesseract = await library("Tesseract");
+      const canvas = document.createElement("canvas");
+      canvas.width = 1800;
+      canvas.height = 120 * lines.length + 80;
+      const context = canvas.getContext("2d");
+      context.fillStyle = "#fff";
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      context.fillStyle = "#000";
+      context.font = "48px 'DejaVu Sans'";
+      lines.forEach((line, index) => context.fillText(line, 60, 120 * (index + 1)));
+      const plain = new URL(coreFile(false), new URL("./", location.href)).href;
+      const engine = { createWorker: (language, mode, options) => tesseract.createWorker(language, mode, { ...options, corePath: plain }) };
+      return recognizePicture(engine, canvas);
+    }, lines);
+    const share = wordShare(text, lines);
+    assert.ok(share >= 0.9, `only ${Math.round(share * 100)} % of the words were recognised:\n${text}`);
+    assert.deepEqual(cores, ["tesseract-core-lstm.js", "tesseract-core-lstm.wasm"]);
+    await context.close();
   });
 });

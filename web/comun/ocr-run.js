@@ -39,9 +39,10 @@ function hasWasmSimd() {
 }
 
 // The SIMD build of the same engine reads the same model about three times as
-// fast; the plain one stays for engines without SIMD.
+// fast; the plain one stays for engines without SIMD. Each loader fetches its
+// module (.wasm) from its own folder.
 function coreFile(simd) {
-  return simd ? "vendor/ocr/tesseract-core-simd-lstm.wasm.js" : "vendor/ocr/tesseract-core-lstm.wasm.js";
+  return simd ? "vendor/ocr/tesseract-core-simd-lstm.js" : "vendor/ocr/tesseract-core-lstm.js";
 }
 
 // Same origin, under the run token: addressed from the served tree's root,
