@@ -50,9 +50,19 @@ if(NOT folvento_webview2_actual STREQUAL folvento_webview2_sha512)
     "package pinned in ${folvento_webview2_project} (SHA-512 ${folvento_webview2_actual}). Remove that folder to fetch it again.")
 endif()
 
+# The runtime version the SDK's headers were made against: what its own
+# options class (which needs a WRL that mingw-w64 lacks) asks the loader for.
+file(STRINGS ${FOLVENTO_WEBVIEW2_DIR}/build/native/include/WebView2EnvironmentOptions.h folvento_webview2_target
+  REGEX "^#define CORE_WEBVIEW_TARGET_PRODUCT_VERSION L\"[0-9.]+\"")
+if(NOT folvento_webview2_target MATCHES "L\"([0-9.]+)\"")
+  message(FATAL_ERROR "The WebView2 SDK's WebView2EnvironmentOptions.h names no target runtime version.")
+endif()
+set(FOLVENTO_WEBVIEW2_TARGET_RUNTIME ${CMAKE_MATCH_1})
+
 add_library(Folvento::WebView2 INTERFACE IMPORTED)
 set_target_properties(Folvento::WebView2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
-  "${CMAKE_SOURCE_DIR}/host/platform/windows/sdk_shim;${FOLVENTO_WEBVIEW2_DIR}/build/native/include")
+  "${CMAKE_SOURCE_DIR}/host/platform/windows/sdk_shim;${FOLVENTO_WEBVIEW2_DIR}/build/native/include"
+  INTERFACE_COMPILE_DEFINITIONS "FOLVENTO_WEBVIEW2_TARGET_RUNTIME=L\"${FOLVENTO_WEBVIEW2_TARGET_RUNTIME}\"")
 
 # The loader is loaded at run time from the program's folder (its import
 # library is in MSVC's format); it ships with its licence, as do the SDK's

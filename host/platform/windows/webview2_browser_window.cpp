@@ -22,6 +22,7 @@
 #include "platform/user_questions.h"
 #include "platform/windows/com_handler.h"
 #include "platform/windows/downloads.h"
+#include "platform/windows/environment_options.h"
 #include "platform/windows/question_dialog.h"
 #include "platform/windows/web_messages.h"
 #include "platform/windows/window_icon.h"
@@ -204,14 +205,17 @@ private:
         std::error_code error;
         fs::create_directories(userDataFolder, error);
         if (error) return fail(Failure::withText(utf8FromPath(userDataFolder) + ": " + error.message()));
-        // Chromium's own fake camera, asked for the way WebView2 documents
-        // for browser arguments; test builds only.
-        if (settings.mockCameraForTests)
-            ::SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"--use-fake-device-for-media-stream");
+        // The pages are Spanish, so are the runtime's own dialogs and menus;
+        // navigator.language follows too, as on Linux. Chromium's own fake
+        // camera is for test builds only.
+        const auto options = windows::environmentOptions({
+            .language = L"es-ES",
+            .browserArguments = settings.mockCameraForTests ? L"--use-fake-device-for-media-stream" : L"",
+        });
 
         const auto environment = std::make_shared<Completion<ICoreWebView2Environment>>();
         const HRESULT started = create(
-            nullptr, userDataFolder.c_str(), nullptr,
+            nullptr, userDataFolder.c_str(), options.Get(),
             handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>(
                 IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                 [environment](HRESULT result, ICoreWebView2Environment* made) {

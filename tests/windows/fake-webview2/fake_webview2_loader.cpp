@@ -51,6 +51,8 @@ struct Recorded {
     std::vector<ICoreWebView2PermissionRequestedEventHandler*> permissionHandlers;
     std::vector<ICoreWebView2DownloadStartingEventHandler*> downloadHandlers;
     std::wstring browserArguments;
+    std::wstring language;
+    std::wstring targetVersion;
     RECT bounds{};
     BOOL visible = FALSE;
     bool closed = false;
@@ -606,14 +608,25 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2
 }
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions*,
+    PCWSTR, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     if (runtimeMissing()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     recorded = Recorded{};
     recorded.userDataFolder = userDataFolder != nullptr ? userDataFolder : L"";
-    wchar_t arguments[512] = L"";
-    ::GetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", arguments, 512);
-    recorded.browserArguments = arguments;
+    // Read as the real loader reads them: each through its getter, the text
+    // then freed.
+    if (options != nullptr) {
+        const auto take = [](HRESULT (STDMETHODCALLTYPE* getter)(ICoreWebView2EnvironmentOptions*, LPWSTR*),
+                             ICoreWebView2EnvironmentOptions* from) {
+            LPWSTR text = nullptr;
+            std::wstring taken = SUCCEEDED(getter(from, &text)) && text != nullptr ? text : L"";
+            ::CoTaskMemFree(text);
+            return taken;
+        };
+        recorded.browserArguments = take(options->lpVtbl->get_AdditionalBrowserArguments, options);
+        recorded.language = take(options->lpVtbl->get_Language, options);
+        recorded.targetVersion = take(options->lpVtbl->get_TargetCompatibleBrowserVersion, options);
+    }
     handler->lpVtbl->AddRef(handler);
     later([handler] {
         handler->lpVtbl->Invoke(handler, S_OK, &environment.face);
@@ -745,6 +758,8 @@ extern "C" __declspec(dllexport) void FakeWebView2_DownloadEnds(int number, cons
 extern "C" __declspec(dllexport) const wchar_t* FakeWebView2_Recorded(const char* list, int index) {
     if (std::string(list) == "userDataFolder") return index == 0 ? recorded.userDataFolder.c_str() : nullptr;
     if (std::string(list) == "browserArguments") return index == 0 ? recorded.browserArguments.c_str() : nullptr;
+    if (std::string(list) == "language") return index == 0 ? recorded.language.c_str() : nullptr;
+    if (std::string(list) == "targetVersion") return index == 0 ? recorded.targetVersion.c_str() : nullptr;
     const auto& entries = recorded.lists[list];
     return index >= 0 && static_cast<std::size_t>(index) < entries.size() ? entries[index].c_str() : nullptr;
 }

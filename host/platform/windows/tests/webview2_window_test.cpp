@@ -234,6 +234,11 @@ TEST_F(WebView2Window, the_first_navigation_shows_the_window_and_fixes_the_bound
     EXPECT_FALSE(::IsWindowVisible(window));
     EXPECT_TRUE(fs::is_directory(settings().userDataFolder));
     EXPECT_EQ(fake_.recorded("userDataFolder"), std::vector<std::string>{win32::utf8FromUtf16(settings().userDataFolder.wstring())});
+    // The runtime's own dialogs in Spanish, a runtime at least as new as the
+    // SDK's headers, and no browser arguments outside test builds.
+    EXPECT_EQ(fake_.recorded("language"), std::vector<std::string>{"es-ES"});
+    EXPECT_EQ(fake_.recorded("targetVersion"), std::vector<std::string>{win32::utf8FromUtf16(FOLVENTO_WEBVIEW2_TARGET_RUNTIME)});
+    EXPECT_EQ(fake_.recorded("browserArguments"), std::vector<std::string>{""});
     ASSERT_TRUE(window_->bind("kwaUno", 1, [](const auto&) -> Status { return {}; }));
     EXPECT_EQ(window_->bind("kwaUno", 1, [](const auto&) -> Status { return {}; }).error().text(),
               "La función kwaUno ya está registrada.");
@@ -516,7 +521,6 @@ TEST_F(WebView2Window, test_builds_get_a_fake_camera_and_their_page_script_after
     auto created = createBrowserWindow(testing);
     ASSERT_TRUE(created) << created.error().text();
     window_ = std::move(*created);
-    ::SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", nullptr);
     ASSERT_TRUE(window_->navigate(startUrl));
     EXPECT_EQ(fake_.recorded("browserArguments"), std::vector<std::string>{"--use-fake-device-for-media-stream"});
     EXPECT_EQ(fake_.recorded("documentScripts").back(), windows::afterParsing(testing.pageScriptForTests));
