@@ -17,13 +17,17 @@ namespace folvento::platform::windows {
 
 using Microsoft::WRL::ComPtr;
 
-// One COM callback object around a function.
-template <typename Interface, typename... Arguments>
-class Handler final : public Interface {
+// The IUnknown part of an object of ours that offers one interface; the
+// object goes with its last reference.
+template <typename Interface>
+class OneInterfaceObject : public Interface {
 public:
-    Handler(const IID& id, std::function<HRESULT(Arguments...)> function) : id_(id), function_(std::move(function)) {}
+    explicit OneInterfaceObject(const IID& id) : id_(id) {}
+    OneInterfaceObject(const OneInterfaceObject&) = delete;
+    OneInterfaceObject& operator=(const OneInterfaceObject&) = delete;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (object == nullptr) return E_POINTER;
         if (id == IID_IUnknown || id == id_) {
             *object = static_cast<Interface*>(this);
             AddRef();
@@ -38,12 +42,26 @@ public:
         if (left == 0) delete this;
         return left;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) override { return function_(arguments...); }
+
+protected:
+    virtual ~OneInterfaceObject() = default;
 
 private:
     const IID& id_;
-    std::function<HRESULT(Arguments...)> function_;
     std::atomic<ULONG> references_ = 1;
+};
+
+// One COM callback object around a function.
+template <typename Interface, typename... Arguments>
+class Handler final : public OneInterfaceObject<Interface> {
+public:
+    Handler(const IID& id, std::function<HRESULT(Arguments...)> function)
+        : OneInterfaceObject<Interface>(id), function_(std::move(function)) {}
+
+    HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) override { return function_(arguments...); }
+
+private:
+    std::function<HRESULT(Arguments...)> function_;
 };
 
 template <typename Interface, typename... Arguments, typename Function>

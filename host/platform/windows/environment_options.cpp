@@ -1,7 +1,5 @@
 #include "platform/windows/environment_options.h"
 
-#include <atomic>
-
 namespace folvento::platform::windows {
 namespace {
 
@@ -18,27 +16,12 @@ HRESULT handOut(const std::wstring& text, LPWSTR* value) {
     return S_OK;
 }
 
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public OneInterfaceObject<ICoreWebView2EnvironmentOptions> {
 public:
     explicit EnvironmentOptions(const EnvironmentChoices& choices)
-        : language_(choices.language), browserArguments_(choices.browserArguments) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (id == IID_IUnknown || id == IID_ICoreWebView2EnvironmentOptions) {
-            *object = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
+        : OneInterfaceObject(IID_ICoreWebView2EnvironmentOptions),
+          language_(choices.language),
+          browserArguments_(choices.browserArguments) {}
 
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
         return handOut(browserArguments_, value);
@@ -73,7 +56,6 @@ private:
     std::wstring language_;
     std::wstring browserArguments_;
     std::wstring targetVersion_ = FOLVENTO_WEBVIEW2_TARGET_RUNTIME;
-    std::atomic<ULONG> references_ = 1;
 };
 
 }  // namespace
