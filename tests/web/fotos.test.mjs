@@ -31,10 +31,11 @@ pageSession((ready) => ({ browser, server, work, fixtures } = ready), {
   makeFixtures: (folder) => makeFotosFixtures(path.join(folder, "fixtures")),
 });
 
-// Canvas encodings on the page wait while `window.__hold` is set, until
-// `window.__release()`.
+// Canvas encodings on the page, and the pictures it hands its encoding
+// worker, wait while `window.__hold` is set, until `window.__release()`.
 function holdEncodings() {
   const encode = HTMLCanvasElement.prototype.toBlob;
+  const picture = window.createImageBitmap;
   const waiting = [];
   window.__hold = false;
   window.__release = () => {
@@ -44,6 +45,10 @@ function holdEncodings() {
   HTMLCanvasElement.prototype.toBlob = function toBlob(...args) {
     if (window.__hold) waiting.push(() => encode.apply(this, args));
     else encode.apply(this, args);
+  };
+  window.createImageBitmap = function createImageBitmap(...args) {
+    if (!window.__hold) return picture.apply(window, args);
+    return new Promise((resolve, reject) => waiting.push(() => picture.apply(window, args).then(resolve, reject)));
   };
 }
 
@@ -452,6 +457,71 @@ describe("PDF pages to images", () => {
     assert.equal(await page.locator("#pdfFile").isDisabled(), false);
     await tool.close();
   });
+  // Informe.pdf: five A4 pages, the fifth turned a quarter by its own rotation.
+  const A4_SIZES = (width, height) => ({
+    "Informe_pagina_01.jpg": `JPEG ${width} ${height}`,
+    "Informe_pagina_04.jpg": `JPEG ${width} ${height}`,
+    "Informe_pagina_05.jpg": `JPEG ${height} ${width}`,
+  });
+
+  test("each resolution gives its own image sizes; without the encoding worker the page encodes them itself", async () => {
+    const tool = await openTool();
+    const { page } = tool;
+    await openPdf(tool, "Informe.pdf");
+    assert.deepEqual(
+      await page.$$eval("#resolution option", (options) => options.map((option) => [option.value, option.textContent, option.selected])),
+      [
+        ["screen", "Tamaño de pantalla (2000 px)", true],
+        ["150", "150 ppp", false],
+        ["300", "300 ppp", false],
+      ],
+    );
+    await page.fill("#pages", "1, 4-5");
+    const exported = async (resolution) => {
+      await page.selectOption("#resolution", resolution);
+      const zipped = page.waitForEvent("download");
+      await page.click("#saveImages");
+      const zip = await saved(await zipped);
+      await tool.statusReads("pdfStatus", "ZIP preparado con 3 imágenes.");
+      await run("unzip", ["-tq", zip]);
+      return zipImages(zip);
+    };
+    assert.deepEqual(await exported("150"), A4_SIZES(1241, 1754));
+    assert.deepEqual(await exported("300"), A4_SIZES(2481, 3508));
+    assert.deepEqual(await exported("screen"), A4_SIZES(1415, 2000));
+
+    tool.refusing = true;
+    await page.route(/page-encoder-worker\.js/, (route) => route.abort());
+    assert.deepEqual(await exported("150"), A4_SIZES(1241, 1754));
+    await tool.close();
+  });
+
+  test("Cancelar stops an export mid-way: no download, the controls back; the next export runs whole, and leaving does not ask", async () => {
+    const tool = await openTool();
+    const { page } = tool;
+    await openPdf(tool, "Largo.pdf");
+    assert.equal(await page.locator("#cancelImages").isHidden(), true);
+    await page.click("#saveImages");
+    await tool.statusReads("pdfStatus", /Convirtiendo [3-9] de 123…/);
+    assert.equal(await page.locator("#saveImages").isDisabled(), true);
+    await page.click("#cancelImages");
+    assert.equal(await tool.statusReads("pdfStatus", "cancelada"), "Conversión cancelada.");
+    assert.equal(await page.locator("#cancelImages").isHidden(), true);
+    const controls = () => page.$$eval("#pdfFile, #next, #saveImages", (all) => all.map((control) => control.disabled));
+    assert.deepEqual(await controls(), [false, false, false]);
+    await sleep(500);
+    assert.equal(tool.downloads.length, 0);
+    assert.equal(await tool.text("pdfStatus"), "Conversión cancelada.");
+
+    await page.fill("#pages", "1-4");
+    const zipped = page.waitForEvent("download");
+    await page.click("#saveImages");
+    const zip = await saved(await zipped);
+    assert.deepEqual(await zipEntries(zip), ["Largo_pagina_01.jpg", "Largo_pagina_02.jpg", "Largo_pagina_03.jpg", "Largo_pagina_04.jpg"]);
+    assert.equal(tool.downloads.length, 1);
+    assert.equal(await leavingAsks(page, LEAVING), false);
+    await tool.close();
+  });
 });
 
 describe("both sides at once", () => {
@@ -504,7 +574,7 @@ describe("both sides at once", () => {
     await tool.close();
   });
 
-  test("a library that cannot load is reported, leaves everything in place, and loads on a later press", async () => {
+  test("a library that cannot load is reported, leaves everything in place, and loads on a later press; a ZIP needs none", async () => {
     const tool = await openTool();
     const { page } = tool;
     tool.refusing = true;
@@ -517,14 +587,12 @@ describe("both sides at once", () => {
     await page.setInputFiles("#pdfFile", fixtures["Informe.pdf"]);
     await page.locator("#saveImages:enabled").waitFor();
     await page.fill("#pages", "1-2");
-    await page.click("#saveImages");
-    assert.equal(await tool.statusReads("pdfStatus", "conversor"), "No se pudo cargar el conversor. Recarga la página.");
-    assert.equal(tool.downloads.length, 0);
-
-    await page.unroute(/pdf-lib\.min\.js|jszip\.min\.js/);
+    // The archive is the page's own writing: it needs no library.
     const zipped = page.waitForEvent("download");
     await page.click("#saveImages");
     assert.equal((await zipped).suggestedFilename(), "Informe_jpg.zip");
+
+    await page.unroute(/pdf-lib\.min\.js|jszip\.min\.js/);
     await page.click("#toPdf");
     assert.equal(await page.locator("#photoList li").count(), 1);
     const built = page.waitForEvent("download");

@@ -20,10 +20,12 @@ function findControls() {
       "pageCount",
       "next",
       "format",
+      "resolution",
       "preview",
       "pages",
       "imageName",
       "saveImages",
+      "cancelImages",
       "pdfStatus",
     ),
   };

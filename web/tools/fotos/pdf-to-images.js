@@ -1,13 +1,21 @@
 // "PDF a imágenes": a PDF opened with a preview of one page at a time, and
-// the pages named in a list drawn as JPG or PNG, one image on its own or
-// several in one ZIP. One job at a time: while a page is drawn or the images
-// are made, the picker, the page turners and the button are off.
+// the pages named in a list drawn as JPG or PNG at the resolution chosen, one
+// image on its own or several in one ZIP. One job at a time: while a page is
+// drawn or the images are made, the picker, the page turners and the button
+// are off; an export can be cancelled.
+//
+// An export draws the next pages while the last ones are encoded (in
+// workers where the engine can), and each encoded image goes straight into
+// the archive: the pages' pixels never pile up, and the archive's bytes are
+// held once, by the browser's blob storage.
 
 import { keepingFocus } from "../../comun/keep-focus.js";
 import { openingFailureKind } from "../../comun/opening-failures.js";
+import { exportScale } from "./image-export-rules.js";
+import { startEncoder } from "./page-encoder.js";
 import { fileBase, imageFileName, selectedPages } from "./pdf-utils.js";
-import { canvasBlob, download, library, releaseCanvas, withWorkCanvas } from "./side-helpers.js";
-import { zipBlob } from "./zip-blob.js";
+import { download, releaseCanvas, withWorkCanvas } from "./side-helpers.js";
+import { zipBlobWriter } from "./zip-writer.js";
 
 const TEXT = {
   opening: "Abriendo el PDF…",
@@ -19,9 +27,10 @@ const TEXT = {
   converting: (index, count) => `Convirtiendo ${index} de ${count}…`,
   imageReady: "Imagen preparada.",
   zipReady: (count) => `ZIP preparado con ${count} imágenes.`,
+  reduced: " Las páginas muy grandes se guardaron con menos resolución.",
+  cancelled: "Conversión cancelada.",
 };
 
-const EXPORT_LONG_SIDE = 2000;
 const PREVIEW_LONG_SIDE = 720;
 const IMAGE_FALLBACK = "Paginas";
 
@@ -31,8 +40,8 @@ let task = null;
 let pdf = null;
 let page = 1;
 let previewing = false;
-// While images are made: leaving then loses them.
-let exporting = false;
+// The export under way (its AbortController), or null: leaving then loses it.
+let job = null;
 // Both set once by connectPdfToImages.
 let ui = null;
 let teardownSignal = null;
@@ -43,15 +52,16 @@ function pdfControls() {
   ui.prev.disabled = previewing || page <= 1;
   ui.next.disabled = previewing || !pdf || page >= count;
   ui.saveImages.disabled = previewing || !pdf;
+  ui.cancelImages.hidden = job === null;
 }
 
-// Draws page `number` on `canvas` on white, with the page's own rotation, so
-// that its longer side measures `longSide` pixels. Resolves null when the
-// drawing was cancelled: the page is being torn down.
-async function renderPage(number, canvas, longSide) {
+// Draws page `number` on `canvas` on white, with the page's own rotation, at
+// the size `sizing(page)` gives (drawPage's longSide or scale). Resolves null
+// when the drawing was cancelled: by `signal`, or the page being torn down.
+async function renderPage(number, canvas, sizing, signal = teardownSignal) {
   const shown = await pdf.getPage(number);
   try {
-    return await engine.drawPage(shown, canvas, { longSide, signal: teardownSignal });
+    return await engine.drawPage(shown, canvas, { ...sizing(shown), signal });
   } finally {
     shown.cleanup();
   }
@@ -61,7 +71,7 @@ async function renderPage(number, canvas, longSide) {
 async function drawPreview() {
   ui.pageCount.textContent = TEXT.pageOf(page, pdf.numPages);
   try {
-    if ((await renderPage(page, ui.preview, PREVIEW_LONG_SIDE)) === null) return;
+    if ((await renderPage(page, ui.preview, () => ({ longSide: PREVIEW_LONG_SIDE }))) === null) return;
     ui.pdfStatus.textContent = "";
   } catch (error) {
     ui.pdfStatus.textContent = TEXT.pageFailed;
@@ -129,46 +139,90 @@ async function openPdf() {
 }
 
 // Draws the pages named in the list on `canvas` in turn and hands over their
-// images, or one ZIP of them.
-async function exportPages(canvas) {
+// images, or one ZIP of them. Once `stop` aborts, nothing more is drawn,
+// encoded or handed over.
+async function exportPages(canvas, stop) {
   const numbers = selectedPages(ui.pages.value, pdf.numPages);
   const format = ui.format.value === "png" ? "png" : "jpg";
   const type = format === "jpg" ? "image/jpeg" : "image/png";
   const base = fileBase(ui.imageName.value, IMAGE_FALLBACK);
-  const archive = numbers.length > 1 ? new (await library("JSZip"))() : null;
-  for (const [index, number] of numbers.entries()) {
-    ui.pdfStatus.textContent = TEXT.converting(index + 1, numbers.length);
-    // Torn down meanwhile: nothing is left to save into.
-    if ((await renderPage(number, canvas, EXPORT_LONG_SIDE)) === null) return;
-    const image = await canvasBlob(canvas, type);
-    const name = imageFileName(base, number, format);
-    if (archive) archive.file(name, image);
-    else await download(image, name, ui.pdfStatus);
+  const resolution = ui.resolution.value;
+  const archive = numbers.length > 1 ? zipBlobWriter() : null;
+  let reduced = false;
+  const sizing = (shown) => {
+    const natural = shown.getViewport({ scale: 1 });
+    const size = exportScale(natural.width, natural.height, resolution);
+    reduced ||= size.reduced;
+    return { scale: size.scale };
+  };
+  const encoder = await startEncoder(type);
+  const closeEncoder = () => encoder.close();
+  stop.addEventListener("abort", closeEncoder);
+  try {
+    const keep = async ({ name, encoded }) => {
+      const { bytes, crc } = await encoded;
+      if (stop.aborted) return;
+      if (archive) archive.add(name, bytes, crc);
+      else await download(new Blob([bytes], { type }), name, ui.pdfStatus);
+    };
+    // Pages drawn and still encoding, in page order; no more of them than
+    // the encoder works on at once.
+    const inFlight = [];
+    for (const [index, number] of numbers.entries()) {
+      ui.pdfStatus.textContent = TEXT.converting(index + 1, numbers.length);
+      if ((await renderPage(number, canvas, sizing, stop)) === null) return;
+      const { encoded } = await encoder.encode(canvas);
+      inFlight.push({ name: imageFileName(base, number, format), encoded });
+      if (inFlight.length >= encoder.parallel) await keep(inFlight.shift());
+    }
+    releaseCanvas(canvas);
+    while (inFlight.length > 0 && !stop.aborted) await keep(inFlight.shift());
+    if (stop.aborted) return;
+    if (archive) {
+      archive.finish();
+      await download(archive.blob(), `${base}_${format}.zip`, ui.pdfStatus);
+    }
+    ui.pdfStatus.textContent = (archive ? TEXT.zipReady(numbers.length) : TEXT.imageReady) + (reduced ? TEXT.reduced : "");
+  } finally {
+    stop.removeEventListener("abort", closeEncoder);
+    encoder.close();
   }
-  releaseCanvas(canvas);
-  if (archive) {
-    const zip = await zipBlob(archive);
-    await download(zip, `${base}_${format}.zip`, ui.pdfStatus);
-  }
-  ui.pdfStatus.textContent = archive ? TEXT.zipReady(numbers.length) : TEXT.imageReady;
 }
 
 async function saveImages() {
   if (previewing || !pdf) return;
+  const controller = new AbortController();
+  const { signal } = controller;
+  const tornDown = () => controller.abort();
+  teardownSignal.addEventListener("abort", tornDown);
+  job = controller;
   previewing = true;
-  exporting = true;
   pdfControls();
-  await withWorkCanvas(ui.pdfStatus, exportPages);
+  await withWorkCanvas(ui.pdfStatus, async (canvas) => {
+    try {
+      await exportPages(canvas, signal);
+    } catch (error) {
+      // What stopped because the job was stopped is no failure.
+      if (!signal.aborted) throw error;
+    }
+    if (signal.aborted) ui.pdfStatus.textContent = TEXT.cancelled;
+  });
+  teardownSignal.removeEventListener("abort", tornDown);
+  job = null;
   previewing = false;
-  exporting = false;
   pdfControls();
+}
+
+// Stops the export under way; its pictures and the archive so far are let go.
+function cancelImages() {
+  job?.abort();
 }
 
 // `elements`: the picker (`pdfFile`), the options shown once a PDF is open
 // (`pdfOptions`), the page turners (`prev`, `next`) and their count
-// (`pageCount`), the `format` menu, the `preview` canvas, the page list
-// (`pages`), the name field (`imageName`), the button (`saveImages`) and the
-// status line (`pdfStatus`). The listeners go, and a drawing under way stops,
+// (`pageCount`), the `format` and `resolution` menus, the `preview` canvas,
+// the page list (`pages`), the name field (`imageName`), the buttons
+// (`saveImages`, `cancelImages`) and the status line (`pdfStatus`). The listeners go, and a drawing under way stops,
 // when `signal` aborts. Gives `wouldLoseWork()`: whether images are being
 // made (an open PDF is the user's own file, nothing to lose).
 function connectPdfToImages(elements, signal) {
@@ -178,8 +232,9 @@ function connectPdfToImages(elements, signal) {
   ui.prev.addEventListener("click", () => keepingFocus(ui.prev, () => turnPage(-1), ui.next), { signal });
   ui.next.addEventListener("click", () => keepingFocus(ui.next, () => turnPage(1), ui.prev), { signal });
   ui.saveImages.addEventListener("click", () => keepingFocus(ui.saveImages, saveImages), { signal });
+  ui.cancelImages.addEventListener("click", cancelImages, { signal });
   pdfControls();
-  return { wouldLoseWork: () => exporting };
+  return { wouldLoseWork: () => job !== null };
 }
 
 export { connectPdfToImages };
