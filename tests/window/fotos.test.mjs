@@ -1,7 +1,9 @@
 // The photos-and-PDF page in the real window: reached from the reader's
 // menu, a photo picked in GTK's own file dialog, and the A4 PDF landing in
 // the download folder. Driven with the keyboard only. And photos that are
-// cut short or cannot be read back, refused by name when added in WebKit.
+// cut short or cannot be read back, refused by name when added in WebKit;
+// pages at a chosen resolution, encoded in WebKit's workers, and an export
+// cancelled.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
@@ -169,14 +171,79 @@ test("the pages of a PDF picked in the file dialog arrive in ~/Downloads as one 
   await waitForDialog(windowId);
   await typeIntoDialog(["key", "ctrl+l"], ["type", pdfPath], ["key", "Return"]);
   await waitForText(windowId, /1\s*de\s*3/);
-  // "→", the format, the page list and the name field, then the button.
-  await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "Tab", "Return");
+  // "→", the format and resolution menus, the page list and the name field, then the button.
+  await pressKeys(windowId, "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Return");
 
   const [event] = await waitForPageEvents(viewer, "folvento-descarga", 1);
   const saved = join(viewer.home, "Downloads", "Informe_jpg.zip");
   assert.deepEqual(event.detail, { name: "Informe_jpg.zip", path: saved });
   const { stdout } = await run("unzip", ["-Z1", saved]);
   assert.deepEqual(stdout.split("\n").filter(Boolean), ["Informe_pagina_01.jpg", "Informe_pagina_02.jpg", "Informe_pagina_03.jpg"]);
+  await close(viewer, windowId);
+});
+
+// Run in every page of the window: from the reader to this page, where it
+// makes a 40-page A4 PDF with pdf-lib and hands it to the PDF picker; says
+// whether the encoding worker can encode in this engine; exports pages 1-3
+// at 300 ppp and reports the status; then starts an export of every page,
+// cancels it mid-way and reports the status once the controls are back.
+const RESOLUTION_AND_CANCEL_SCRIPT = `(async () => {
+  const until = async (find) => { for (;;) { const found = find(); if (found) return found; await new Promise((r) => setTimeout(r, 20)); } };
+  if (!location.pathname.includes("/tools/")) { location.href = "tools/fotos/"; return; }
+  const worker = new Worker(new URL("page-encoder-worker.js", location.href), { type: "module" });
+  const able = await new Promise((resolve) => { worker.onmessage = ({ data }) => resolve(data.able); worker.onerror = () => resolve("no worker"); });
+  worker.terminate();
+  kwaTestReport("worker encodes: " + able);
+  const { library } = await import(new URL("../../comun/classic-libraries.js", location.href).href);
+  const { PDFDocument, StandardFonts } = await library("PDFLib");
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.Helvetica);
+  for (let number = 1; number <= 40; number += 1) pdf.addPage([595.28, 841.89]).drawText("Página " + number, { x: 60, y: 760, size: 30, font });
+  const choice = new DataTransfer();
+  choice.items.add(new File([await pdf.save()], "Largo.pdf", { type: "application/pdf" }));
+  const input = document.getElementById("pdfFile");
+  input.files = choice.files;
+  input.dispatchEvent(new Event("change"));
+  const save = document.getElementById("saveImages");
+  const status = document.getElementById("pdfStatus");
+  await until(() => !save.disabled);
+  document.getElementById("resolution").value = "300";
+  document.getElementById("pages").value = "1-3";
+  save.click();
+  await until(() => status.textContent.startsWith("Guardado"));
+  kwaTestReport(status.textContent);
+  document.getElementById("pages").value = "";
+  save.click();
+  await until(() => /Convirtiendo [2-9] de 40/.test(status.textContent));
+  document.getElementById("cancelImages").click();
+  await until(() => !save.disabled);
+  kwaTestReport(status.textContent + " " + document.getElementById("cancelImages").hidden);
+})().catch((error) => kwaTestReport(String(error)));`;
+
+test("in WebKit, pages exported at 300 ppp are encoded in workers; Cancelar stops an export and saves nothing", async (t) => {
+  const viewer = startProgram([], { executable: "FolventoPDF-test", env: { FOLVENTO_TEST_PAGE_SCRIPT: RESOLUTION_AND_CANCEL_SCRIPT } });
+  t.after(viewer.cleanup);
+  const windowId = await waitForWindow(viewer.child.pid);
+  const reports = () => viewer.output().stdout.split("\n").filter((line) => line.startsWith("report ")).map((line) => JSON.parse(line.slice(7)));
+  const end = Date.now() + 60000;
+  while (reports().length < 3 && Date.now() < end) await sleep(100);
+  const saved = join(viewer.home, "Downloads", "Largo_jpg.zip");
+  assert.deepEqual(reports(), ["worker encodes: true", `Guardado en ${saved}.`, "Conversión cancelada. true"]);
+  // Some time for a download that should not come.
+  await sleep(1000);
+  assert.deepEqual(readdirSync(join(viewer.home, "Downloads")), ["Largo_jpg.zip"]);
+  await run("unzip", ["-tq", saved]);
+  const unpacked = join(folder, "unzipped");
+  await run("unzip", ["-q", saved, "-d", unpacked]);
+  const sizes = [];
+  for (const name of readdirSync(unpacked).sort()) {
+    sizes.push([name, (await run("identify", ["-format", "%m %w %h", join(unpacked, name)])).stdout]);
+  }
+  assert.deepEqual(sizes, [
+    ["Largo_pagina_01.jpg", "JPEG 2481 3508"],
+    ["Largo_pagina_02.jpg", "JPEG 2481 3508"],
+    ["Largo_pagina_03.jpg", "JPEG 2481 3508"],
+  ]);
   await close(viewer, windowId);
 });
 

@@ -38,15 +38,37 @@ function startWorker() {
   });
 }
 
+// A worker's heap lets go of the engine's blobs of its encodings only at
+// its own collections, which may come late: in Chromium those pile up
+// against the budget the archive's blobs need (a 2,415-page export failed
+// without this). A worker that has encoded this many goes when it has
+// answered, and a fresh one takes its turn.
+const PICTURES_PER_WORKER = 100;
+
 // Pictures go to the workers in turn; each answers for its own.
 function workerEncoder(workers, type) {
   const waiting = new Map();
+  // Pictures sent to each worker and not yet answered; and those to go once idle.
+  const unanswered = new Map();
+  const retiring = new Set();
   let next = 0;
-  const settle = ({ data }) => {
+  let closed = false;
+  const retire = (worker) => {
+    if (unanswered.get(worker) > 0) {
+      retiring.add(worker);
+      return;
+    }
+    worker.terminate();
+    unanswered.delete(worker);
+    retiring.delete(worker);
+  };
+  const settle = (worker, { data }) => {
     const request = waiting.get(data.id);
     waiting.delete(data.id);
     if (data.failed) request?.reject(new Error(TEXT.noImage));
     else request?.resolve({ bytes: data.bytes, crc: data.crc });
+    unanswered.set(worker, unanswered.get(worker) - 1);
+    if (retiring.has(worker)) retire(worker);
   };
   // A worker that dies takes its pictures with it: nothing may wait for them.
   const lost = (event) => {
@@ -54,21 +76,45 @@ function workerEncoder(workers, type) {
     for (const request of waiting.values()) request.reject(new Error(TEXT.noImage));
     waiting.clear();
   };
-  for (const worker of workers) {
-    worker.addEventListener("message", settle);
+  const enlist = (worker) => {
+    unanswered.set(worker, 0);
+    worker.addEventListener("message", (event) => settle(worker, event));
     worker.addEventListener("error", lost);
+    return { worker, sent: 0 };
+  };
+  const slots = workers.map(enlist);
+
+  async function slotFor(id) {
+    const slot = slots[id % slots.length];
+    if (slot.sent < PICTURES_PER_WORKER) return slot;
+    const fresh = await startWorker();
+    if (closed) fresh?.terminate();
+    if (closed || !fresh) return slot;
+    retire(slot.worker);
+    return Object.assign(slot, enlist(fresh));
   }
+
   return {
-    parallel: workers.length,
+    parallel: slots.length,
     async encode(canvas) {
       const bitmap = await createImageBitmap(canvas);
       const id = next++;
+      const slot = await slotFor(id);
+      if (closed) {
+        bitmap.close();
+        throw stopped();
+      }
       const encoded = new Promise((resolve, reject) => waiting.set(id, { resolve, reject }));
-      workers[id % workers.length].postMessage({ id, bitmap, type, quality: JPEG_QUALITY }, [bitmap]);
+      slot.sent += 1;
+      unanswered.set(slot.worker, unanswered.get(slot.worker) + 1);
+      slot.worker.postMessage({ id, bitmap, type, quality: JPEG_QUALITY }, [bitmap]);
       return { encoded };
     },
     close() {
-      for (const worker of workers) worker.terminate();
+      closed = true;
+      for (const worker of unanswered.keys()) worker.terminate();
+      unanswered.clear();
+      retiring.clear();
       for (const request of waiting.values()) request.reject(stopped());
       waiting.clear();
     },
