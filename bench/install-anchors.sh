@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the programs the side-by-side benchmark compares against (nginx, wrk,
-# Evince, native tesseract with the Spanish model, img2pdf). Not part of the test set-up.
+# Evince, native tesseract with the Spanish model, img2pdf, pdftoppm and zip). Not part of the test set-up.
 set -euo pipefail
-packages=(nginx-light wrk evince tesseract-ocr tesseract-ocr-spa img2pdf xvfb openbox xdotool x11-utils imagemagick)
+packages=(nginx-light wrk evince tesseract-ocr tesseract-ocr-spa img2pdf poppler-utils zip xvfb openbox xdotool x11-utils imagemagick)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
