@@ -43,7 +43,7 @@ function startWorker() {
 // against the budget the archive's blobs need (a 2,415-page export failed
 // without this). A worker that has encoded this many goes when it has
 // answered, and a fresh one takes its turn.
-const PICTURES_PER_WORKER = 100;
+const PICTURES_PER_WORKER = 20;
 
 // Pictures go to the workers in turn; each answers for its own.
 function workerEncoder(workers, type) {
