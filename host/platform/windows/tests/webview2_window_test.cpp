@@ -109,35 +109,39 @@ struct SeenQuestion {
 };
 
 // From another thread, as the user: waits for the window's question titled
-// `title`, reads it and presses the button labelled `button`.
+// `title` to be shown with its buttons, reads it and presses the button
+// labelled `button`. The dialog can be found by its title before its
+// controls exist, and shows late on a busy machine: both are waited for.
 std::thread answerQuestion(const char* title, const char* button, SeenQuestion& seen) {
     return std::thread([title = std::string(title), button = std::string("&") + button, &seen] {
-        HWND dialog = nullptr;
-        for (int tries = 0; dialog == nullptr && tries < 1000; ++tries) {
-            dialog = ::FindWindowW(L"#32770", win32::utf16FromUtf8(title).c_str());
-            if (dialog == nullptr) ::Sleep(10);
-        }
-        if (dialog == nullptr) return;
         struct Found {
             SeenQuestion* seen;
             std::string button;
             HWND pressed = nullptr;
-        } found{&seen, button};
-        ::EnumChildWindows(
-            dialog,
-            [](HWND child, LPARAM data) -> BOOL {
-                auto& found = *reinterpret_cast<Found*>(data);
-                found.seen->texts.push_back(windowText(child));
-                if (found.seen->texts.back() == found.button) found.pressed = child;
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&found));
-        const LRESULT defaultId = ::SendMessageW(dialog, DM_GETDEFID, 0, 0);
-        if (HIWORD(defaultId) == DC_HASDEFID) seen.defaultButton = windowText(::GetDlgItem(dialog, LOWORD(defaultId)));
-        seen.title = windowText(dialog);
-        if (found.pressed != nullptr)
+        };
+        for (int tries = 0; tries < 6000; ++tries, ::Sleep(10)) {
+            const HWND dialog = ::FindWindowW(L"#32770", win32::utf16FromUtf8(title).c_str());
+            if (dialog == nullptr || !::IsWindowVisible(dialog)) continue;
+            SeenQuestion read;
+            Found found{&read, button};
+            ::EnumChildWindows(
+                dialog,
+                [](HWND child, LPARAM data) -> BOOL {
+                    auto& found = *reinterpret_cast<Found*>(data);
+                    found.seen->texts.push_back(windowText(child));
+                    if (found.seen->texts.back() == found.button) found.pressed = child;
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&found));
+            if (found.pressed == nullptr) continue;
+            const LRESULT defaultId = ::SendMessageW(dialog, DM_GETDEFID, 0, 0);
+            if (HIWORD(defaultId) == DC_HASDEFID) read.defaultButton = windowText(::GetDlgItem(dialog, LOWORD(defaultId)));
+            read.title = windowText(dialog);
+            seen = std::move(read);
             ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(found.pressed), BN_CLICKED),
                            reinterpret_cast<LPARAM>(found.pressed));
+            return;
+        }
     });
 }
 
