@@ -5,13 +5,21 @@
 
 namespace folvento {
 
-Status bindHostFunctions(platform::BrowserWindow& window, clipboard::ClipboardExport& exporter, LinkOpener openLink) {
+Status bindHostFunctions(platform::BrowserWindow& window, clipboard::ClipboardExport& exporter, DownloadStream& stream,
+                         LinkOpener openLink) {
     using Arguments = std::vector<std::string>;
     FOLVENTO_TRY(window.bind(pageBridge::shareBegin, 1, [&](const Arguments& arguments) { return exporter.begin(arguments[0]); }));
     FOLVENTO_TRY(window.bind(pageBridge::shareChunk, 1, [&](const Arguments& arguments) { return exporter.appendChunk(arguments[0]); }));
     FOLVENTO_TRY(window.bind(pageBridge::shareCommit, 0, [&](const Arguments&) { return exporter.commit(window.nativeHandle()); }));
     FOLVENTO_TRY(window.bind(pageBridge::shareCancel, 0, [&](const Arguments&) -> Status {
         exporter.cancel();
+        return {};
+    }));
+    FOLVENTO_TRY(window.bind(pageBridge::saveBegin, 1, [&](const Arguments& arguments) { return stream.begin(arguments[0]); }));
+    FOLVENTO_TRY(window.bind(pageBridge::saveChunk, 1, [&](const Arguments& arguments) { return stream.appendChunk(arguments[0]); }));
+    FOLVENTO_TRY(window.bind(pageBridge::saveCommit, 0, [&](const Arguments&) { return stream.commit(); }));
+    FOLVENTO_TRY(window.bind(pageBridge::saveCancel, 0, [&](const Arguments&) -> Status {
+        stream.cancel();
         return {};
     }));
     FOLVENTO_TRY(window.bind(pageBridge::closeViewer, 0, [&](const Arguments&) -> Status {

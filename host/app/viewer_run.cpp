@@ -23,6 +23,7 @@ struct ViewerResources {
     std::unique_ptr<platform::BrowserWindow> window;
     std::thread closeWatcher;
     std::unique_ptr<clipboard::ClipboardExport> exporter;
+    std::unique_ptr<DownloadStream> downloadStream;
     std::unique_ptr<DroppedFileForwarder> dropForwarder;
 };
 
@@ -41,8 +42,9 @@ platform::WindowSettings windowSettings(const std::filesystem::path& cacheFolder
     };
 }
 
-Status bindAll(platform::BrowserWindow& window, clipboard::ClipboardExport& exporter, const ViewerHooks& hooks) {
-    FOLVENTO_TRY(bindHostFunctions(window, exporter, hooks.openLink ? hooks.openLink : platform::openInDefaultBrowser));
+Status bindAll(platform::BrowserWindow& window, clipboard::ClipboardExport& exporter, DownloadStream& stream,
+               const ViewerHooks& hooks) {
+    FOLVENTO_TRY(bindHostFunctions(window, exporter, stream, hooks.openLink ? hooks.openLink : platform::openInDefaultBrowser));
     if (!hooks.pageReport) return {};
     return window.bind(testReportFunction, 1, [report = hooks.pageReport](const std::vector<std::string>& arguments) {
         report(arguments[0]);
@@ -80,11 +82,17 @@ Status runViewer(const std::string& startPath, const ViewerHooks& hooks) {
     held.exporter = std::make_unique<clipboard::ClipboardExport>(platform::userCacheFolder, platform::putFileOnClipboard);
     cleanups.add([&] { held.exporter->cancel(); });
 
+    held.downloadStream = std::make_unique<DownloadStream>(
+        platform::userDownloadFolder,
+        [&](const std::string& event, const std::string& detail) { held.window->notifyPage(event, detail); });
+    // A file the page had not finished when the window closed is no download.
+    cleanups.add([&] { held.downloadStream->cancel(); });
+
     held.dropForwarder = std::make_unique<DroppedFileForwarder>(
         held.serving.droppedFiles, [&](const std::string& event, const std::string& detail) { held.window->notifyPage(event, detail); });
     held.window->onFileDropped([&](const std::filesystem::path& path) { held.dropForwarder->forward(path); });
 
-    if (auto bound = bindAll(*held.window, *held.exporter, hooks); !bound) {
+    if (auto bound = bindAll(*held.window, *held.exporter, *held.downloadStream, hooks); !bound) {
         held.window->requestClose();
         return bound;
     }

@@ -80,4 +80,8 @@ void showMessage(const std::string& caption, const std::string& text);
 // The user's local cache folder ($XDG_CACHE_HOME, else ~/.cache on Linux).
 Result<std::filesystem::path> userCacheFolder();
 
+// The folder downloads go to, created when missing; a failure carries the
+// reason the page shows.
+Result<std::filesystem::path> userDownloadFolder();
+
 }  // namespace folvento::platform

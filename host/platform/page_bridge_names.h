@@ -14,6 +14,10 @@ inline constexpr const char* shareBegin = "kwaShareBegin";
 inline constexpr const char* shareChunk = "kwaShareChunk";
 inline constexpr const char* shareCommit = "kwaShareCommit";
 inline constexpr const char* shareCancel = "kwaShareCancel";
+inline constexpr const char* saveBegin = "kwaSaveBegin";
+inline constexpr const char* saveChunk = "kwaSaveChunk";
+inline constexpr const char* saveCommit = "kwaSaveCommit";
+inline constexpr const char* saveCancel = "kwaSaveCancel";
 inline constexpr const char* closeViewer = "kwaCloseViewer";
 inline constexpr const char* openLink = "kwaOpenLink";
 

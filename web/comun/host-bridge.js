@@ -19,6 +19,10 @@ const HOST_CALLS = Object.freeze({
   shareChunk: "kwaShareChunk",
   shareCommit: "kwaShareCommit",
   shareCancel: "kwaShareCancel",
+  saveBegin: "kwaSaveBegin",
+  saveChunk: "kwaSaveChunk",
+  saveCommit: "kwaSaveCommit",
+  saveCancel: "kwaSaveCancel",
   closeViewer: "kwaCloseViewer",
   openLink: "kwaOpenLink",
 });

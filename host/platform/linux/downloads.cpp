@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/browser_window.h"
 #include "platform/download_failure.h"
 #include "platform/download_rules.h"
 #include "platform/linux/download_file.h"
@@ -39,6 +40,16 @@ Result<std::filesystem::path> downloadFolder() {
         std::filesystem::exists(folder, ignored) ? DownloadProblem::notAFolder : downloadProblemOfErrno(error.value());
     return fail(downloadFailureText(problem, folder));
 }
+
+}  // namespace folvento::platform::linux_gtk
+
+namespace folvento::platform {
+
+Result<std::filesystem::path> userDownloadFolder() { return linux_gtk::downloadFolder(); }
+
+}  // namespace folvento::platform
+
+namespace folvento::platform::linux_gtk {
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/json_text.h"
+#include "platform/browser_window.h"
 #include "core/path_text.h"
 #include "platform/download_rules.h"
 #include "platform/page_bridge_names.h"
@@ -178,3 +179,9 @@ void DownloadKeeper::report(const std::string& requestUri, const std::string& su
 }
 
 }  // namespace folvento::platform::windows
+
+namespace folvento::platform {
+
+Result<std::filesystem::path> userDownloadFolder() { return windows::downloadFolder(); }
+
+}  // namespace folvento::platform
