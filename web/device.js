@@ -1,5 +1,6 @@
 // The one way a finished file leaves a page: saved as a download, shared
-// through the host onto the clipboard, or printed one page per sheet.
+// through the host onto the clipboard, or printed one page per sheet; or,
+// where the host offers it, written into the download folder as it is made.
 
 import { HOST_CALLS, HOST_EVENTS, callHost, hostOffers } from "./comun/host-bridge.js";
 import { drawPage, openDocument } from "./comun/pdf-engine.js";
@@ -16,6 +17,8 @@ const LINK_LIFETIME_MS = 60000;
 const PRINT_PAGE_LIMIT = 60;
 const PRINT_CLEANUP_MS = 180000;
 const PRINT_CONTAINER_ID = "print-pages";
+// Pieces of a streamed save: few host calls, each far below the host's limit.
+const STREAM_PIECE_BYTES = 2 * 1024 * 1024;
 
 const TEXT = {
   busy: "Hay otro archivo preparándose.",
@@ -28,6 +31,8 @@ const TEXT = {
 const PRINT_STYLE_URL = new URL("print.css", import.meta.url).href;
 
 let busy = false;
+// The host writes one streamed save at a time.
+let streaming = false;
 const awaitedSaves = savedFileLedger(LINK_LIFETIME_MS);
 
 // Where the host's report on a save goes: a function given the text, a
@@ -156,6 +161,66 @@ async function transfer(blob, options) {
   }
 }
 
+// A save whose bytes go to the host as the page makes them, so that no
+// browser view holds the whole file: `write(bytes)` (a Uint8Array; resolves
+// once the host took what filled a piece), then `commit()`, whose report goes
+// where a save's does (see transfer), or `cancel()`, which deletes what was
+// written. Null where the host offers no such save.
+async function streamedSave(options) {
+  if (!hostOffers(HOST_CALLS.saveBegin)) return null;
+  if (streaming) throw new Error(TEXT.busy);
+  const { name } = transferOptions(options);
+  streaming = true;
+  try {
+    await callHost(HOST_CALLS.saveBegin, name);
+  } catch (error) {
+    streaming = false;
+    throw error;
+  }
+  let piece = new Uint8Array(STREAM_PIECE_BYTES);
+  let filled = 0;
+  let open = true;
+  const send = (bytes) => callHost(HOST_CALLS.saveChunk, base64OfBytes(bytes));
+  const end = () => {
+    open = false;
+    streaming = false;
+    piece = null;
+  };
+  return {
+    async write(bytes) {
+      for (let at = 0; at < bytes.length; ) {
+        const taken = Math.min(bytes.length - at, STREAM_PIECE_BYTES - filled);
+        piece.set(bytes.subarray(at, at + taken), filled);
+        filled += taken;
+        at += taken;
+        if (filled === STREAM_PIECE_BYTES) {
+          await send(piece);
+          filled = 0;
+        }
+      }
+    },
+    async commit() {
+      try {
+        if (filled > 0) await send(piece.subarray(0, filled));
+        // The host's report may come before its answer.
+        awaitedSaves.add(name, Date.now(), reportTarget(options));
+        await callHost(HOST_CALLS.saveCommit);
+      } finally {
+        end();
+      }
+    },
+    async cancel() {
+      if (!open) return;
+      end();
+      try {
+        await callHost(HOST_CALLS.saveCancel);
+      } catch {
+        // The host also drops the unfinished file at the next begin and when the window closes.
+      }
+    },
+  };
+}
+
 // The Linux host stores downloads itself and reports where each one went;
 // only reports on files saved through this module reach a status line.
 function showSaveReport(event) {
@@ -174,4 +239,4 @@ function showSaveReport(event) {
 
 window.addEventListener(HOST_EVENTS.download, showSaveReport);
 
-export { transfer };
+export { streamedSave, transfer };

@@ -11,7 +11,7 @@ import { after, before, describe, test } from "node:test";
 import { crc32 as zlibCrc32 } from "node:zlib";
 
 import { MAX_PAGE_PIXELS, exportScale } from "../../web/tools/fotos/image-export-rules.js";
-import { crc32, zipBlobWriter, zipWriter } from "../../web/tools/fotos/zip-writer.js";
+import { crc32, zipBlobWriter, zipStreamWriter, zipWriter } from "../../web/tools/fotos/zip-writer.js";
 
 const run = promisify(execFile);
 // Canvas sides as the engine sizes them: rounded up to whole pixels.
@@ -89,6 +89,28 @@ describe("stored ZIP", () => {
     const out = path.join(folder, "fuera");
     await run("unzip", ["-q", file, "-d", out]);
     for (const [name, bytes] of Object.entries(contents)) assert.deepEqual(new Uint8Array(await readFile(path.join(out, name))), bytes, name);
+  });
+
+  test("a streamed archive has the blob archive's bytes, each entry written before its add resolves", async () => {
+    const when = new Date(2024, 4, 17, 13, 45, 30);
+    const entries = [["a.jpg", new Uint8Array(5000).map((_, i) => i & 255)], ["ñ.png", new Uint8Array([1, 2, 3])]];
+    const blobZip = zipBlobWriter(when);
+    const written = [];
+    // A slow writer, as the host is: an add that did not wait would leave parts behind.
+    const streamed = zipStreamWriter(async (part) => {
+      await new Promise((resolve) => setTimeout(resolve, 1));
+      written.push(part);
+    }, when);
+    for (const [name, bytes] of entries) {
+      blobZip.add(name, bytes, crc32(bytes));
+      const before = written.length;
+      await streamed.add(name, bytes, crc32(bytes));
+      assert.equal(written.length, before + 2, `${name}: header and data written`);
+      assert.equal(written.at(-1), bytes, "the data as given, not a copy");
+    }
+    blobZip.finish();
+    await streamed.finish();
+    assert.deepEqual(Buffer.concat(written), Buffer.from(await blobZip.blob().arrayBuffer()));
   });
 
   test("past 4 GiB the directory is ZIP64, and unzip lists every entry at its offset", async () => {

@@ -352,6 +352,68 @@ describe("share", () => {
   });
 });
 
+describe("streamed save", () => {
+  // Stand-ins for the host's four save functions: each call logged, the
+  // pieces kept; the commit raises the host's report before it answers, as
+  // the host does.
+  function fakeSaveHost() {
+    const save = { calls: [], texts: [] };
+    window.__save = save;
+    const answer = () => new Promise((resolve) => setTimeout(() => resolve(null), 0));
+    window.kwaSaveBegin = (name) => (save.calls.push(["begin", name]), answer());
+    window.kwaSaveChunk = (text) => (save.calls.push(["chunk", text.length]), save.texts.push(text), answer());
+    window.kwaSaveCommit = () => {
+      save.calls.push(["commit"]);
+      const detail = { name: save.calls[0][1], path: `/home/ana/Downloads/${save.calls[0][1]}` };
+      window.dispatchEvent(new CustomEvent("folvento-descarga", { detail }));
+      return answer();
+    };
+    window.kwaSaveCancel = () => (save.calls.push(["cancel"]), answer());
+  }
+
+  test("writes reach the host as 2 MiB pieces in order; the report goes to the status line named; one save at a time", async () => {
+    const view = await openPage();
+    const { page } = view;
+    assert.equal(await page.evaluate(() => window.__device.streamedSave({ name: "x.zip" })), null, "no host, no stream");
+    await page.evaluate(fakeSaveHost);
+    const outcome = await page.evaluate(async () => {
+      const line = document.createElement("p");
+      document.body.append(line);
+      const pattern = (size, from) => Uint8Array.from({ length: size }, (_, i) => ((from + i) * 7 + ((from + i) >>> 11)) & 255);
+      const stream = await window.__device.streamedSave({ name: "Informe_jpg.zip", statusLine: line });
+      const second = await window.__device.streamedSave({ name: "otro.zip" }).catch((error) => error.message);
+      await stream.write(pattern(3 * 1024 * 1024, 0));
+      await stream.write(pattern(1024 * 1024 + 5, 3 * 1024 * 1024));
+      await stream.commit();
+      await stream.cancel();
+      const decoded = window.__save.texts.flatMap((text) => [...atob(text)].map((c) => c.charCodeAt(0)));
+      const whole = pattern(4 * 1024 * 1024 + 5, 0);
+      return { second, same: decoded.length === whole.length && decoded.every((b, i) => b === whole[i]), report: line.textContent };
+    });
+    assert.deepEqual(outcome, { second: "Hay otro archivo preparándose.", same: true, report: "Guardado en /home/ana/Downloads/Informe_jpg.zip." });
+    assert.deepEqual(await page.evaluate(() => window.__save.calls), [
+      ["begin", "Informe_jpg.zip"],
+      ["chunk", Math.ceil((2 * 1024 * 1024) / 3) * 4],
+      ["chunk", Math.ceil((2 * 1024 * 1024) / 3) * 4],
+      ["chunk", 8],
+      ["commit"],
+    ]);
+
+    // A cancelled save tells the host, and the next one may start.
+    const calls = await page.evaluate(async () => {
+      window.__save.calls.length = 0;
+      const stream = await window.__device.streamedSave({ name: "b.zip" });
+      await stream.write(new Uint8Array(10));
+      await stream.cancel();
+      await (await window.__device.streamedSave({ name: "c.zip" })).cancel();
+      return window.__save.calls;
+    });
+    assert.deepEqual(calls, [["begin", "b.zip"], ["cancel"], ["begin", "c.zip"], ["cancel"]]);
+    assert.equal(view.downloads.length, 0);
+    await view.close();
+  });
+});
+
 describe("print", () => {
   const printOutcome = (page, data) => page.evaluate((d) => window.__run(window.__blobOf(d, "application/pdf"), { action: "print" }), data);
   const containerCount = (page) => page.locator("#print-pages").count();

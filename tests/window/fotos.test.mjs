@@ -185,11 +185,15 @@ test("the pages of a PDF picked in the file dialog arrive in ~/Downloads as one 
 // Run in every page of the window: from the reader to this page, where it
 // makes a 40-page A4 PDF with pdf-lib and hands it to the PDF picker; says
 // whether the encoding worker can encode in this engine; exports pages 1-3
-// at 300 ppp and reports the status; then starts an export of every page,
-// cancels it mid-way and reports the status once the controls are back.
+// at 300 ppp and reports the status and how many ZIPs went out as blob links
+// (none: the host writes the archive as it comes); then starts an export of
+// every page, cancels it mid-way and reports the status once the controls are back.
 const RESOLUTION_AND_CANCEL_SCRIPT = `(async () => {
   const until = async (find) => { for (;;) { const found = find(); if (found) return found; await new Promise((r) => setTimeout(r, 20)); } };
   if (!location.pathname.includes("/tools/")) { location.href = "tools/fotos/"; return; }
+  const linked = [];
+  const link = URL.createObjectURL;
+  URL.createObjectURL = (object) => { linked.push(object.type); return link.call(URL, object); };
   const worker = new Worker(new URL("page-encoder-worker.js", location.href), { type: "module" });
   const able = await new Promise((resolve) => { worker.onmessage = ({ data }) => resolve(data.able); worker.onerror = () => resolve("no worker"); });
   worker.terminate();
@@ -212,6 +216,7 @@ const RESOLUTION_AND_CANCEL_SCRIPT = `(async () => {
   save.click();
   await until(() => status.textContent.startsWith("Guardado"));
   kwaTestReport(status.textContent);
+  kwaTestReport("ZIP links: " + linked.filter((type) => type === "application/zip").length);
   document.getElementById("pages").value = "";
   save.click();
   await until(() => /Convirtiendo [2-9] de 40/.test(status.textContent));
@@ -220,15 +225,15 @@ const RESOLUTION_AND_CANCEL_SCRIPT = `(async () => {
   kwaTestReport(status.textContent + " " + document.getElementById("cancelImages").hidden);
 })().catch((error) => kwaTestReport(String(error)));`;
 
-test("in WebKit, pages exported at 300 ppp are encoded in workers; Cancelar stops an export and saves nothing", async (t) => {
+test("in WebKit, pages exported at 300 ppp are encoded in workers and streamed to the host; Cancelar stops an export and saves nothing", async (t) => {
   const viewer = startProgram([], { executable: "FolventoPDF-test", env: { FOLVENTO_TEST_PAGE_SCRIPT: RESOLUTION_AND_CANCEL_SCRIPT } });
   t.after(viewer.cleanup);
   const windowId = await waitForWindow(viewer.child.pid);
   const reports = () => viewer.output().stdout.split("\n").filter((line) => line.startsWith("report ")).map((line) => JSON.parse(line.slice(7)));
   const end = Date.now() + 60000;
-  while (reports().length < 3 && Date.now() < end) await sleep(100);
+  while (reports().length < 4 && Date.now() < end) await sleep(100);
   const saved = join(viewer.home, "Downloads", "Largo_jpg.zip");
-  assert.deepEqual(reports(), ["worker encodes: true", `Guardado en ${saved}.`, "Conversión cancelada. true"]);
+  assert.deepEqual(reports(), ["worker encodes: true", `Guardado en ${saved}.`, "ZIP links: 0", "Conversión cancelada. true"]);
   // Some time for a download that should not come.
   await sleep(1000);
   assert.deepEqual(readdirSync(join(viewer.home, "Downloads")), ["Largo_jpg.zip"]);

@@ -6,7 +6,8 @@
 //
 // An export draws the next pages while the last ones are encoded (in
 // workers where the engine can), and each encoded image goes straight into
-// the archive: the pages' pixels never pile up, and the archive's bytes are
+// the archive: the pages' pixels never pile up. In the window the archive
+// goes to the download folder as it is made; in a plain browser its bytes are
 // held once, by the browser's blob storage.
 
 import { keepingFocus } from "../../comun/keep-focus.js";
@@ -14,8 +15,8 @@ import { openingFailureKind } from "../../comun/opening-failures.js";
 import { exportScale } from "./image-export-rules.js";
 import { startEncoder } from "./page-encoder.js";
 import { fileBase, imageFileName, selectedPages } from "./pdf-utils.js";
-import { download, releaseCanvas, withWorkCanvas } from "./side-helpers.js";
-import { zipBlobWriter } from "./zip-writer.js";
+import { download, releaseCanvas, streamedDownload, withWorkCanvas } from "./side-helpers.js";
+import { zipBlobWriter, zipStreamWriter } from "./zip-writer.js";
 
 const TEXT = {
   opening: "Abriendo el PDF…",
@@ -138,6 +139,18 @@ async function openPdf() {
   }
 }
 
+// The ZIP `name` as it is made: `add` and `finish` (both awaited), then
+// `save()`, or `cancel()` to let it go.
+async function openArchive(name) {
+  const stream = await streamedDownload(name, ui.pdfStatus);
+  if (stream) {
+    const writer = zipStreamWriter(stream.write);
+    return { ...writer, save: stream.commit, cancel: stream.cancel };
+  }
+  const writer = zipBlobWriter();
+  return { add: writer.add, finish: writer.finish, save: () => download(writer.blob(), name, ui.pdfStatus), cancel() {} };
+}
+
 // Draws the pages named in the list on `canvas` in turn and hands over their
 // images, or one ZIP of them. Once `stop` aborts, nothing more is drawn,
 // encoded or handed over.
@@ -147,7 +160,7 @@ async function exportPages(canvas, stop) {
   const type = format === "jpg" ? "image/jpeg" : "image/png";
   const base = fileBase(ui.imageName.value, IMAGE_FALLBACK);
   const resolution = ui.resolution.value;
-  const archive = numbers.length > 1 ? zipBlobWriter() : null;
+  const archive = numbers.length > 1 ? await openArchive(`${base}_${format}.zip`) : null;
   let reduced = false;
   const sizing = (shown) => {
     const natural = shown.getViewport({ scale: 1 });
@@ -155,14 +168,16 @@ async function exportPages(canvas, stop) {
     reduced ||= size.reduced;
     return { scale: size.scale };
   };
-  const encoder = await startEncoder(type);
-  const closeEncoder = () => encoder.close();
+  let saved = false;
+  let encoder = null;
+  const closeEncoder = () => encoder?.close();
   stop.addEventListener("abort", closeEncoder);
   try {
+    encoder = await startEncoder(type);
     const keep = async ({ name, encoded }) => {
       const { bytes, crc } = await encoded;
       if (stop.aborted) return;
-      if (archive) archive.add(name, bytes, crc);
+      if (archive) await archive.add(name, bytes, crc);
       else await download(new Blob([bytes], { type }), name, ui.pdfStatus);
     };
     // Pages drawn and still encoding, in page order; no more of them than
@@ -178,14 +193,16 @@ async function exportPages(canvas, stop) {
     releaseCanvas(canvas);
     while (inFlight.length > 0 && !stop.aborted) await keep(inFlight.shift());
     if (stop.aborted) return;
-    if (archive) {
-      archive.finish();
-      await download(archive.blob(), `${base}_${format}.zip`, ui.pdfStatus);
-    }
+    if (archive) await archive.finish();
+    if (stop.aborted) return;
+    // Before the save: the host's report on it, which may come at once, has the last word.
     ui.pdfStatus.textContent = (archive ? TEXT.zipReady(numbers.length) : TEXT.imageReady) + (reduced ? TEXT.reduced : "");
+    if (archive) await archive.save();
+    saved = true;
   } finally {
     stop.removeEventListener("abort", closeEncoder);
-    encoder.close();
+    encoder?.close();
+    if (archive && !saved) await archive.cancel();
   }
 }
 

@@ -3,7 +3,7 @@
 // and handing a file over.
 
 import { library as classicLibrary } from "../../comun/classic-libraries.js";
-import { transfer } from "../../device.js";
+import { streamedSave, transfer } from "../../device.js";
 import { JPEG_QUALITY } from "./pdf-utils.js";
 
 const TEXT = {
@@ -55,4 +55,9 @@ function download(blob, name, statusLine) {
   return transfer(blob, { name, statusLine });
 }
 
-export { canvasBlob, download, library, messageOf, releaseCanvas, withWorkCanvas };
+// The same, for a file written as it is made (see streamedSave); null without the host.
+function streamedDownload(name, statusLine) {
+  return streamedSave({ name, statusLine });
+}
+
+export { canvasBlob, download, library, messageOf, releaseCanvas, streamedDownload, withWorkCanvas };

@@ -218,4 +218,29 @@ function zipBlobWriter(now) {
   return { add: writer.add, finish: writer.finish, blob };
 }
 
-export { crc32, zipBlobWriter, zipWriter };
+// A writer whose parts go to `write(part)`, which may take its time:
+// `add` and `finish` resolve once every part so far has been written, so the
+// archive never waits in memory.
+function zipStreamWriter(write, now) {
+  let queued = [];
+  const writer = zipWriter((part) => queued.push(part), now);
+  const drain = async () => {
+    while (queued.length > 0) {
+      const parts = queued;
+      queued = [];
+      for (const part of parts) await write(part);
+    }
+  };
+  return {
+    add(name, data, crc) {
+      writer.add(name, data, crc);
+      return drain();
+    },
+    finish() {
+      writer.finish();
+      return drain();
+    },
+  };
+}
+
+export { crc32, zipBlobWriter, zipStreamWriter, zipWriter };
