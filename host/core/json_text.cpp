@@ -68,6 +68,15 @@ constexpr bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 
 
 }  // namespace
 
+std::string jsonStringList(const std::vector<std::string>& texts) {
+    std::string list;
+    for (const auto& text : texts) {
+        if (!list.empty()) list += ", ";
+        list += jsonString(text);
+    }
+    return list;
+}
+
 std::optional<std::string> jsonStringText(std::string_view literal) {
     if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"') return std::nullopt;
     const std::string_view body = literal.substr(1, literal.size() - 2);

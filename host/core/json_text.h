@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folvento {
 
@@ -9,6 +10,10 @@ namespace folvento {
 // (Linux file names may hold any) become U+FFFD; U+2028 and U+2029 are
 // escaped so the text is also safe inside a script.
 std::string jsonString(std::string_view text);
+
+// The elements of a JSON array of these strings, without the brackets:
+// "a", "b".
+std::string jsonStringList(const std::vector<std::string>& texts);
 
 // The text of one JSON string literal (quotes included, nothing around it),
 // as UTF-8 of its full length: "\u0000" is a character like any other, and a

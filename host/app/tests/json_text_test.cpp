@@ -50,5 +50,11 @@ TEST(JsonStringText, reads_the_whole_string_and_marks_each_lone_surrogate_half) 
     for (const auto& sample : samples) EXPECT_EQ(jsonStringText(jsonString(sample)), sample) << sample;
 }
 
+TEST(JsonStringList, joins_escaped_literals_without_brackets) {
+    EXPECT_EQ(jsonStringList({}), "");
+    EXPECT_EQ(jsonStringList({"kwaUno"}), R"("kwaUno")");
+    EXPECT_EQ(jsonStringList({"a", "b\"c"}), R"("a", "b\"c")");
+}
+
 }  // namespace
 }  // namespace folvento

@@ -5,11 +5,7 @@
 namespace folvento::platform::linux_gtk {
 
 std::string bridgeScript(const std::vector<std::string>& names) {
-    std::string list;
-    for (const auto& name : names) {
-        if (!list.empty()) list += ", ";
-        list += jsonString(name);
-    }
+    const std::string list = jsonStringList(names);
     // The handlers are taken now, before any page script can replace
     // window.webkit. WebKit rejects with an Error carrying the host's text;
     // the pages expect that text itself.

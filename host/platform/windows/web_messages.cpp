@@ -119,11 +119,7 @@ std::optional<PageArguments> readArguments(JsonReader& reader) {
 }  // namespace
 
 std::string bridgeScript(const std::vector<std::string>& names) {
-    std::string list;
-    for (const auto& name : names) {
-        if (!list.empty()) list += ", ";
-        list += jsonString(name);
-    }
+    const std::string list = jsonStringList(names);
     // The channel is taken now, before any page script can replace
     // window.chrome.webview; the pages expect the host's text itself.
     return R"JS((() => {
