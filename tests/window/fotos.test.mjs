@@ -13,6 +13,7 @@ import { promisify } from "node:util";
 import { after, before, test } from "node:test";
 
 import { numberedPdf, png } from "../fixtures/make-fotos-fixtures.mjs";
+import { qpdfCheck } from "../lib/pdf-structure.mjs";
 import {
   closeByWindowManager,
   pressKeys,
@@ -160,6 +161,7 @@ test("a photo picked in the file dialog becomes Mis_fotos.pdf in ~/Downloads", a
   await waitForText(windowId, /Guardado en \/.*Downloads\/Mis/);
   const { stdout } = await run("pdfimages", ["-list", saved]);
   assert.match(stdout.split("\n")[2], /^\s*1\s+0\s+image\s+1650\s+2200\s+rgb\s+3\s+8\s+jpeg/);
+  await qpdfCheck(saved);
 
   await close(viewer, windowId);
 });
@@ -280,6 +282,7 @@ test("in WebKit, a 12 MP photo taken turned stands upright on its page at 2200 p
   const saved = join(viewer.home, "Downloads", "Mis_fotos.pdf");
   // The list's thumbnail is made from the small copy, upright.
   assert.deepEqual(reports(), ["1 fotos listas. 105x140", `Guardado en ${saved}.`]);
+  await qpdfCheck(saved);
   const { stdout } = await run("pdfimages", ["-list", saved]);
   assert.match(stdout.split("\n")[2], /^\s*1\s+0\s+image\s+1650\s+2200\s+rgb\s+3\s+8\s+jpeg/);
   // Red on top, blue below, in poppler's drawing of the page.
